@@ -1,0 +1,85 @@
+#pragma once
+// One playing instance of an AnimatorController: its own parameter values and, per layer, the
+// current state and the time spent in it. Many instances share one controller.
+//
+// Update(dt) moves each layer along at most one transition: the first one, in authored order,
+// that leaves from the current state (an "Any" transition leaves from every state but its own
+// target) and whose conditions all hold. Every layer sees the parameters as they were when
+// Update began; afterwards the triggers that a fired transition tested are cleared. A trigger
+// that no transition used stays set until one does or ResetTrigger clears it.
+//
+// Names that are not parameters, or parameters of another type, are ignored with one warning
+// per name (and type asked for); getters then give false, 0 or 0.0.
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/AnimatorController.h"
+
+namespace engine {
+
+class AnimatorStateMachine {
+public:
+    // A null controller logs an error and plays an empty one.
+    explicit AnimatorStateMachine(std::shared_ptr<const AnimatorController> controller);
+
+    const AnimatorController& Controller() const { return *controller_; }
+
+    bool GetBool(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    float GetFloat(std::string_view name) const;
+    // A value that is not finite is refused with a warning.
+    void SetFloat(std::string_view name, float value);
+    int GetInteger(std::string_view name) const;
+    void SetInteger(std::string_view name, int value);
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    // Whether a trigger is set and not yet used by a transition.
+    bool IsTriggerSet(std::string_view name) const;
+
+    // True when the controller has a parameter of that name and type; never warns.
+    bool HasParameter(std::string_view name, AnimatorParameterType type) const;
+    // How many times the parameter was written by Set* or ResetTrigger since construction
+    // (writes of an unchanged value count; Rebind and trigger use do not). 0 for unknown names.
+    int WriteCount(std::string_view name) const;
+
+    int LayerCount() const { return static_cast<int>(layers_.size()); }
+    // The current state of a layer. A layer out of range warns once and gives an empty state.
+    const AnimatorState& CurrentState(int layer) const;
+    const std::string& CurrentStateName(int layer) const { return CurrentState(layer).name; }
+    const std::string& CurrentPose(int layer) const { return CurrentState(layer).pose; }
+    // Seconds of Update since the layer entered its current state (0 on entering).
+    float TimeInState(int layer) const;
+
+    // Back to every layer's initial state and every parameter's default; triggers clear.
+    void Rebind();
+    // Advances the time in state by `dt` seconds (a negative or non-finite step counts as 0,
+    // with a warning) and takes at most one transition per layer.
+    void Update(float dt);
+
+private:
+    struct Value {
+        bool boolValue = false;  // Bool parameters and triggers.
+        float floatValue = 0;
+        int intValue = 0;
+        int writes = 0;
+    };
+    struct LayerPlay {
+        int state = 0;
+        float time = 0;
+    };
+
+    // The index of the parameter when it exists with that type; otherwise warns once, -1.
+    int Lookup(std::string_view name, AnimatorParameterType type) const;
+    bool Holds(const AnimatorCondition& condition) const;
+    void WarnOnce(const std::string& text) const;
+
+    std::shared_ptr<const AnimatorController> controller_;
+    std::vector<Value> values_;  // Parallel to the controller's parameters.
+    std::vector<LayerPlay> layers_;
+    mutable std::set<std::string> warned_;
+};
+
+}  // namespace engine

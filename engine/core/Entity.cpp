@@ -1,0 +1,176 @@
+#include "engine/core/Entity.h"
+
+#include <algorithm>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Script.h"
+
+namespace engine {
+
+Entity::Entity(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+
+Entity::~Entity() = default;
+
+void Entity::SetTag(const std::string& tag) {
+    if (tag == tag_) {
+        return;
+    }
+    std::string old = tag_;
+    tag_ = tag;
+    scene_->OnTagChanged(*this, old);
+}
+
+void Entity::SetLayer(const std::string& layer) { layer_ = layer; }
+
+void Entity::SetActive(bool active) {
+    if (activeSelf_ == active) {
+        return;
+    }
+    activeSelf_ = active;
+    if (!IsAlive()) {
+        return;
+    }
+    bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
+    scene_->SetHierarchyActive(*this, parentActive && activeSelf_);
+}
+
+Entity* Entity::FindChild(std::string_view path) const {
+    const Entity* at = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Entity* next = nullptr;
+        for (Entity* c : at->children_) {
+            if (c->IsAlive() && c->name_ == part) {
+                next = c;
+                break;
+            }
+        }
+        if (next == nullptr) {
+            return nullptr;
+        }
+        at = next;
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Entity*>(at);
+}
+
+void Entity::SetParent(Entity* parent, bool keepWorld) {
+    if (parent == parent_) {
+        return;
+    }
+    // A parent may not be one of this entity's own descendants.
+    for (Entity* p = parent; p != nullptr; p = p->parent_) {
+        if (p == this) {
+            return;
+        }
+    }
+    Vec3 worldPos = Position();
+    Quat worldRot = Rotation();
+    Vec3 worldScale = WorldScale();
+    if (parent_ != nullptr) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_ != nullptr) {
+        parent_->children_.push_back(this);
+    }
+    if (keepWorld) {
+        SetRotation(worldRot);
+        Vec3 ps = parent_ ? parent_->WorldScale() : Vec3(1.0f);
+        localScale_ = Vec3(ps.x != 0.0f ? worldScale.x / ps.x : worldScale.x,
+                           ps.y != 0.0f ? worldScale.y / ps.y : worldScale.y,
+                           ps.z != 0.0f ? worldScale.z / ps.z : worldScale.z);
+        SetPosition(worldPos);
+    }
+    if (IsAlive() && constructed_) {
+        bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
+        scene_->SetHierarchyActive(*this, parentActive && activeSelf_);
+    } else {
+        activeInHierarchy_ = (parent_ == nullptr || parent_->activeInHierarchy_) && activeSelf_;
+    }
+}
+
+std::string Entity::Path() const {
+    std::string path = name_;
+    for (const Entity* p = parent_; p != nullptr; p = p->parent_) {
+        path = p->name_ + "/" + path;
+    }
+    return path;
+}
+
+Vec3 Entity::Position() const {
+    if (parent_ == nullptr) {
+        return localPosition_;
+    }
+    return parent_->TransformPoint(localPosition_);
+}
+
+void Entity::SetPosition(const Vec3& world) {
+    if (parent_ == nullptr) {
+        localPosition_ = world;
+    } else {
+        localPosition_ = parent_->InverseTransformPoint(world);
+    }
+}
+
+Quat Entity::Rotation() const {
+    if (parent_ == nullptr) {
+        return localRotation_;
+    }
+    return parent_->Rotation() * localRotation_;
+}
+
+void Entity::SetRotation(const Quat& world) {
+    if (parent_ == nullptr) {
+        localRotation_ = world;
+    } else {
+        localRotation_ = glm::normalize(glm::inverse(parent_->Rotation()) * world);
+    }
+}
+
+Vec3 Entity::WorldScale() const {
+    if (parent_ == nullptr) {
+        return localScale_;
+    }
+    return parent_->WorldScale() * localScale_;
+}
+
+Mat4 Entity::LocalToWorld() const {
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+    if (parent_ == nullptr) {
+        return local;
+    }
+    return parent_->LocalToWorld() * local;
+}
+
+Vec3 Entity::TransformPoint(const Vec3& local) const {
+    Vec3 p = localPosition_ + localRotation_ * (localScale_ * local);
+    if (parent_ == nullptr) {
+        return p;
+    }
+    return parent_->TransformPoint(p);
+}
+
+Vec3 Entity::InverseTransformPoint(const Vec3& world) const {
+    Vec3 p = parent_ == nullptr ? world : parent_->InverseTransformPoint(world);
+    Vec3 unrotated = glm::inverse(localRotation_) * (p - localPosition_);
+    return Vec3(localScale_.x != 0.0f ? unrotated.x / localScale_.x : 0.0f,
+                localScale_.y != 0.0f ? unrotated.y / localScale_.y : 0.0f,
+                localScale_.z != 0.0f ? unrotated.z / localScale_.z : 0.0f);
+}
+
+Script& Entity::AddScript(std::unique_ptr<Script> script) {
+    Script& s = *script;
+    s.entity_ = this;
+    scripts_.push_back(std::move(script));
+    scene_->AttachScript(*this, s);
+    return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,218 @@
+#pragma once
+// A scene object: name, tag, layer, active flag, parent and ordered children, a local transform,
+// and the scripts attached to it in attach order.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Scene;
+class Script;
+
+class Entity final : public Object {
+public:
+    ~Entity() override;
+
+    Scene& GetScene() const { return *scene_; }
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(const std::string& tag);
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& Layer() const { return layer_; }
+    void SetLayer(const std::string& layer);
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Entity* Parent() const { return parent_; }
+    const std::vector<Entity*>& Children() const { return children_; }
+    // The direct child with that name, or a "a/b" path of names; nullptr when none.
+    Entity* FindChild(std::string_view path) const;
+    // Makes this entity the last child of `parent` (nullptr: a root). With keepWorld the world
+    // position, rotation and scale stay as they are; otherwise the local values stay.
+    void SetParent(Entity* parent, bool keepWorld = true);
+    // Names from the root down, joined by "/".
+    std::string Path() const;
+
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    Quat LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+    Vec3 Position() const;
+    void SetPosition(const Vec3& world);
+    Quat Rotation() const;
+    void SetRotation(const Quat& world);
+    // The product of the local scales up the chain (rotation ignored).
+    Vec3 WorldScale() const;
+    Mat4 LocalToWorld() const;
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 Forward() const { return Rotation() * kForward; }
+
+    // Attaches a new script. On an entity already in play its onCreate (and onActivate when
+    // active) run inside this call; its onBegin before its first step or frame hook.
+    template <class T, class... Args>
+    Ref<T> AddComponent(Args&&... args);
+    Script& AddScript(std::unique_ptr<Script> script);
+
+    const std::vector<std::unique_ptr<Script>>& Scripts() const { return scripts_; }
+
+    // First script of type T (or implementing T) in attach order.
+    template <class T>
+    Ref<T> GetComponent() const;
+    template <class T>
+    std::vector<Ref<T>> GetComponents() const;
+    // This entity first, then descendants depth-first in pre-order; entities whose own flag is off
+    // are skipped with their subtrees unless includeInactive.
+    template <class T>
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const;
+    // This entity, then each ancestor.
+    template <class T>
+    Ref<T> GetComponentInParent() const;
+
+    bool DestroyQueued() const { return destroyQueued_; }
+    // Creation order within the run.
+    uint64_t Sequence() const { return InstanceId(); }
+
+private:
+    friend class Scene;
+    explicit Entity(Scene& scene, std::string name);
+
+    template <class T, class F>
+    bool VisitChildren(F&& f, bool includeInactive) const;
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string layer_ = "Default";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool constructed_ = false;  // false while a loader is still building it
+    bool destroyQueued_ = false;
+    size_t sceneIndex_ = 0;
+    Entity* parent_ = nullptr;
+    std::vector<Entity*> children_;
+    std::vector<std::unique_ptr<Script>> scripts_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+};
+
+}  // namespace engine
+
+// Script must be complete for the lookups below.
+#include "engine/core/Script.h"
+
+namespace engine {
+
+template <class T>
+Ref<T> Entity::GetComponent() const {
+    for (const auto& s : scripts_) {
+        if (!s->IsAlive()) {
+            continue;
+        }
+        if (T* t = dynamic_cast<T*>(s.get())) {
+            return Ref<T>(t, s->Token());
+        }
+    }
+    return Ref<T>();
+}
+
+template <class T>
+std::vector<Ref<T>> Entity::GetComponents() const {
+    std::vector<Ref<T>> out;
+    for (const auto& s : scripts_) {
+        if (!s->IsAlive()) {
+            continue;
+        }
+        if (T* t = dynamic_cast<T*>(s.get())) {
+            out.emplace_back(t, s->Token());
+        }
+    }
+    return out;
+}
+
+template <class T, class F>
+bool Entity::VisitChildren(F&& f, bool includeInactive) const {
+    for (Entity* c : children_) {
+        if (!c->IsAlive() || (!includeInactive && !c->activeSelf_)) {
+            continue;
+        }
+        for (const auto& s : c->scripts_) {
+            if (!s->IsAlive()) {
+                continue;
+            }
+            if (T* t = dynamic_cast<T*>(s.get())) {
+                if (f(Ref<T>(t, s->Token()))) {
+                    return true;
+                }
+            }
+        }
+        if (c->template VisitChildren<T>(f, includeInactive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T>
+Ref<T> Entity::GetComponentInChildren(bool includeInactive) const {
+    Ref<T> found = GetComponent<T>();
+    if (found) {
+        return found;
+    }
+    VisitChildren<T>(
+        [&](Ref<T> r) {
+            found = r;
+            return true;
+        },
+        includeInactive);
+    return found;
+}
+
+template <class T>
+std::vector<Ref<T>> Entity::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<Ref<T>> out = GetComponents<T>();
+    VisitChildren<T>(
+        [&](Ref<T> r) {
+            out.push_back(r);
+            return false;
+        },
+        includeInactive);
+    return out;
+}
+
+template <class T>
+Ref<T> Entity::GetComponentInParent() const {
+    for (const Entity* e = this; e != nullptr; e = e->parent_) {
+        Ref<T> r = e->GetComponent<T>();
+        if (r) {
+            return r;
+        }
+    }
+    return Ref<T>();
+}
+
+template <class T, class... Args>
+Ref<T> Entity::AddComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = owned.get();
+    AddScript(std::move(owned));
+    return Ref<T>(raw);
+}
+
+}  // namespace engine

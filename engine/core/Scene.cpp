@@ -1,0 +1,454 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsSystem.h"
+
+namespace engine {
+
+Scene::Scene(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), physics_(std::make_unique<PhysicsSystem>(*this)) {}
+
+Scene::~Scene() { Unload(); }
+
+Entity& Scene::NewEntity(std::string name, Entity* parent, bool constructed) {
+    std::unique_ptr<Entity> owned(new Entity(*this, std::move(name)));
+    Entity& e = *owned;
+    e.sceneIndex_ = entities_.size();
+    e.constructed_ = constructed;
+    entities_.push_back(std::move(owned));
+    TagIndexAdd(e);
+    if (parent != nullptr) {
+        e.SetParent(parent, true);
+    }
+    e.activeInHierarchy_ = (parent == nullptr || parent->activeInHierarchy_) && e.activeSelf_;
+    return e;
+}
+
+Entity& Scene::CreateEntity(std::string name, Entity* parent) {
+    return NewEntity(std::move(name), parent, true);
+}
+
+Entity& Scene::CreateEntityForBuild(std::string name, Entity* parent) {
+    return NewEntity(std::move(name), parent, false);
+}
+
+void Scene::AttachScript(Entity& e, Script& s) {
+    s.sceneIndex_ = scripts_.size();
+    scripts_.push_back(&s);
+    if (!e.constructed_) {
+        return;  // the loader runs the hooks once the whole file is built
+    }
+    s.created_ = true;
+    s.onCreate();
+    if (s.IsAlive() && e.IsAlive() && e.activeInHierarchy_) {
+        ActivateScript(s);
+    }
+}
+
+void Scene::FinishBuild(const std::vector<Entity*>& inFileOrder) {
+    // Settle the active flags of the whole build first: hooks may read them.
+    for (Entity* e : inFileOrder) {
+        e->activeInHierarchy_ =
+            (e->parent_ == nullptr || e->parent_->activeInHierarchy_) && e->activeSelf_;
+    }
+    for (Entity* e : inFileOrder) {
+        e->constructed_ = true;
+    }
+    for (Entity* e : inFileOrder) {
+        if (!e->IsAlive()) {
+            continue;
+        }
+        for (size_t i = 0; i < e->scripts_.size(); ++i) {
+            Script* s = e->scripts_[i].get();
+            if (s->created_ || !s->IsAlive()) {
+                continue;
+            }
+            s->created_ = true;
+            s->onCreate();
+            if (s->IsAlive() && e->IsAlive() && e->activeInHierarchy_ && !s->active_) {
+                ActivateScript(*s);
+            }
+        }
+    }
+}
+
+void Scene::ActivateScript(Script& s) {
+    if (s.active_ || !s.created_) {
+        return;
+    }
+    s.active_ = true;
+    if (!s.begun_ && !s.beginQueued_) {
+        s.beginQueued_ = true;
+        pendingBegins_.emplace_back(&s);
+    }
+    s.onActivate();
+}
+
+void Scene::DeactivateScript(Script& s) {
+    if (!s.active_) {
+        return;
+    }
+    s.active_ = false;
+    routines_.StopAllOf(s);
+    s.onDeactivate();
+}
+
+void Scene::SetHierarchyActive(Entity& e, bool active) {
+    if (e.activeInHierarchy_ == active) {
+        return;
+    }
+    e.activeInHierarchy_ = active;
+    if (e.constructed_) {
+        for (size_t i = 0; i < e.scripts_.size(); ++i) {
+            Script& s = *e.scripts_[i];
+            if (!s.IsAlive()) {
+                continue;
+            }
+            // The flag may have flipped back inside a hook of an earlier script.
+            if (e.activeInHierarchy_ != active) {
+                return;
+            }
+            if (active) {
+                ActivateScript(s);
+            } else {
+                DeactivateScript(s);
+            }
+        }
+    }
+    std::vector<Entity*> children = e.children_;
+    for (Entity* c : children) {
+        if (c->IsAlive() && c->parent_ == &e) {
+            SetHierarchyActive(*c, e.activeInHierarchy_ && c->activeSelf_);
+        }
+    }
+}
+
+void Scene::FlushBegins() {
+    // Index loop: an onBegin may instantiate more scripts, whose begins run in this flush too.
+    std::vector<Ref<Script>> waiting;
+    for (size_t i = 0; i < pendingBegins_.size(); ++i) {
+        Ref<Script> r = pendingBegins_[i];
+        if (!r) {
+            continue;
+        }
+        Script& s = *r;
+        if (s.begun_) {
+            s.beginQueued_ = false;
+            continue;
+        }
+        if (!s.active_) {
+            waiting.push_back(r);  // runs once the script is activated
+            continue;
+        }
+        s.begun_ = true;
+        s.beginQueued_ = false;
+        s.onBegin();
+    }
+    pendingBegins_ = std::move(waiting);
+}
+
+void Scene::PhysicsStep() {
+    FlushBegins();
+    ForEachRunningScript([](Script& s) { s.onPhysicsStep(); });
+    physics_->Step(Time::fixedDeltaTime());
+}
+
+void Scene::FrameHooks() {
+    ForEachRunningScript([](Script& s) { s.onFrame(); });
+}
+
+void Scene::AdvanceSchedulers(float dt) {
+    double now = Time::timeAsDouble();
+    routines_.Resume(now);
+    delays_.Fire(now);
+    tweens_.Advance(dt);
+}
+
+void Scene::LateFrameHooks() {
+    ForEachRunningScript([](Script& s) { s.onLateFrame(); });
+}
+
+void Scene::Destroy(Entity& entity, float delay) {
+    if (!entity.IsAlive() || &entity.GetScene() != this) {
+        return;
+    }
+    if (delay > 0.0f) {
+        delayedDestroys_.push_back({Ref<Entity>(&entity), Ref<Script>(), Time::timeAsDouble() + delay});
+        return;
+    }
+    if (entity.destroyQueued_) {
+        return;
+    }
+    entity.destroyQueued_ = true;
+    destroyQueue_.push_back({Ref<Entity>(&entity), Ref<Script>(), 0.0});
+}
+
+void Scene::Destroy(Script& script, float delay) {
+    if (!script.IsAlive()) {
+        return;
+    }
+    if (delay > 0.0f) {
+        delayedDestroys_.push_back({Ref<Entity>(), Ref<Script>(&script), Time::timeAsDouble() + delay});
+        return;
+    }
+    if (script.destroyQueued_) {
+        return;
+    }
+    script.destroyQueued_ = true;
+    destroyQueue_.push_back({Ref<Entity>(), Ref<Script>(&script), 0.0});
+}
+
+void Scene::DestroyPass() {
+    double now = Time::timeAsDouble();
+    if (!delayedDestroys_.empty()) {
+        std::vector<DestroyRequest> later;
+        for (DestroyRequest& r : delayedDestroys_) {
+            if (now + 1e-7 >= r.due) {
+                if (r.entity) {
+                    Destroy(*r.entity);
+                } else if (r.script) {
+                    Destroy(*r.script);
+                }
+            } else if (r.entity || r.script) {
+                later.push_back(r);
+            }
+        }
+        delayedDestroys_ = std::move(later);
+    }
+    // Destructions asked for by onDeactivate / onRemoved run in this same pass.
+    while (!destroyQueue_.empty()) {
+        std::vector<DestroyRequest> batch = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (DestroyRequest& r : batch) {
+            if (r.entity) {
+                DestroyNow(*r.entity);
+            } else if (r.script) {
+                DestroyScriptNow(*r.script);
+            }
+        }
+    }
+    Compact();
+}
+
+void Scene::CollectSubtree(Entity& e, std::vector<Entity*>& out) {
+    out.push_back(&e);
+    for (Entity* c : e.children_) {
+        if (c->IsAlive()) {
+            CollectSubtree(*c, out);
+        }
+    }
+}
+
+void Scene::DestroyNow(Entity& e) {
+    if (!e.IsAlive()) {
+        return;
+    }
+    // 1. Deactivate the subtree: onDeactivate of active scripts; colliders leave the physics
+    //    world and the other sides get their exits while this entity still exists.
+    SetHierarchyActive(e, false);
+    std::vector<Entity*> subtree;
+    CollectSubtree(e, subtree);
+    // A hook may have re-activated something; make sure every script is off.
+    for (Entity* x : subtree) {
+        x->activeInHierarchy_ = false;
+        for (size_t i = 0; i < x->scripts_.size(); ++i) {
+            if (x->scripts_[i]->IsAlive()) {
+                DeactivateScript(*x->scripts_[i]);
+            }
+        }
+    }
+    // 2. onRemoved of every script.
+    for (Entity* x : subtree) {
+        for (size_t i = 0; i < x->scripts_.size(); ++i) {
+            Script& s = *x->scripts_[i];
+            if (s.IsAlive() && s.created_) {
+                s.onRemoved();
+            }
+        }
+    }
+    // 3. Everything tests as none from here on; memory goes at the end of the pass.
+    if (e.parent_ != nullptr) {
+        auto& siblings = e.parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &e), siblings.end());
+        e.parent_ = nullptr;
+    }
+    for (Entity* x : subtree) {
+        for (auto& s : x->scripts_) {
+            routines_.StopAllOf(*s);
+            s->MarkDestroyed();
+            if (s->sceneIndex_ < scripts_.size() && scripts_[s->sceneIndex_] == s.get()) {
+                scripts_[s->sceneIndex_] = nullptr;
+            }
+        }
+        TagIndexRemove(*x, x->tag_);
+        x->MarkDestroyed();
+        if (x->sceneIndex_ < entities_.size() && entities_[x->sceneIndex_].get() == x) {
+            graveyard_.push_back(std::move(entities_[x->sceneIndex_]));
+        }
+    }
+    needsCompact_ = true;
+}
+
+void Scene::DestroyScriptNow(Script& s) {
+    if (!s.IsAlive()) {
+        return;
+    }
+    DeactivateScript(s);
+    if (s.created_) {
+        s.onRemoved();
+    }
+    routines_.StopAllOf(s);
+    s.MarkDestroyed();
+    if (s.sceneIndex_ < scripts_.size() && scripts_[s.sceneIndex_] == &s) {
+        scripts_[s.sceneIndex_] = nullptr;
+    }
+    Entity& e = *s.entity_;
+    for (auto it = e.scripts_.begin(); it != e.scripts_.end(); ++it) {
+        if (it->get() == &s) {
+            scriptGraveyard_.push_back(std::move(*it));
+            e.scripts_.erase(it);
+            break;
+        }
+    }
+    needsCompact_ = true;
+}
+
+void Scene::Compact() {
+    if (!needsCompact_) {
+        return;
+    }
+    needsCompact_ = false;
+    size_t w = 0;
+    for (size_t r = 0; r < entities_.size(); ++r) {
+        if (entities_[r]) {
+            entities_[r]->sceneIndex_ = w;
+            if (w != r) {
+                entities_[w] = std::move(entities_[r]);
+            }
+            ++w;
+        }
+    }
+    entities_.resize(w);
+    w = 0;
+    for (size_t r = 0; r < scripts_.size(); ++r) {
+        if (scripts_[r]) {
+            scripts_[r]->sceneIndex_ = w;
+            scripts_[w++] = scripts_[r];
+        }
+    }
+    scripts_.resize(w);
+    graveyard_.clear();
+    scriptGraveyard_.clear();
+}
+
+void Scene::Unload() {
+    if (unloading_) {
+        return;
+    }
+    unloading_ = true;
+    // Roots in creation order; destroying a root takes its children along.
+    for (;;) {
+        Entity* root = nullptr;
+        for (auto& e : entities_) {
+            if (e && e->IsAlive() && e->parent_ == nullptr) {
+                root = e.get();
+                break;
+            }
+        }
+        if (root == nullptr) {
+            break;
+        }
+        DestroyNow(*root);
+        destroyQueue_.clear();
+    }
+    delayedDestroys_.clear();
+    destroyQueue_.clear();
+    pendingBegins_.clear();
+    routines_.Clear();
+    delays_.Clear();
+    tweens_.Clear();
+    physics_->Clear();
+    needsCompact_ = true;
+    Compact();
+    unloading_ = false;
+}
+
+std::vector<Entity*> Scene::FindEntitiesWithTag(const std::string& tag) const {
+    std::vector<Entity*> out;
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) {
+        return out;
+    }
+    out.reserve(it->second.size());
+    for (Entity* e : it->second) {
+        if (e->activeInHierarchy_ && e->constructed_) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+Entity* Scene::FindEntity(std::string_view name) const {
+    for (const auto& e : entities_) {
+        if (e && e->IsAlive() && e->name_ == name) {
+            return e.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Entity*> Scene::Entities() const {
+    std::vector<Entity*> out;
+    out.reserve(entities_.size());
+    for (const auto& e : entities_) {
+        if (e && e->IsAlive()) {
+            out.push_back(e.get());
+        }
+    }
+    return out;
+}
+
+size_t Scene::EntityCount() const {
+    return static_cast<size_t>(std::count_if(entities_.begin(), entities_.end(),
+                                             [](const auto& e) { return e && e->IsAlive(); }));
+}
+
+size_t Scene::ScriptCount() const {
+    return static_cast<size_t>(std::count_if(scripts_.begin(), scripts_.end(),
+                                             [](const Script* s) { return s && s->IsAlive(); }));
+}
+
+void Scene::TagIndexAdd(Entity& e) {
+    auto& list = tagIndex_[e.tag_];
+    // Kept in creation order: entities are created in increasing sequence.
+    auto pos = std::lower_bound(list.begin(), list.end(), e.Sequence(),
+                                [](const Entity* a, uint64_t seq) { return a->Sequence() < seq; });
+    list.insert(pos, &e);
+}
+
+void Scene::TagIndexRemove(Entity& e, const std::string& tag) {
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) {
+        return;
+    }
+    auto& list = it->second;
+    auto pos = std::lower_bound(list.begin(), list.end(), e.Sequence(),
+                                [](const Entity* a, uint64_t seq) { return a->Sequence() < seq; });
+    if (pos != list.end() && *pos == &e) {
+        list.erase(pos);
+    }
+}
+
+void Scene::OnTagChanged(Entity& e, const std::string& oldTag) {
+    if (!e.IsAlive()) {
+        return;
+    }
+    TagIndexRemove(e, oldTag);
+    TagIndexAdd(e);
+}
+
+}  // namespace engine

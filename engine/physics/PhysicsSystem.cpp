@@ -1,0 +1,294 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsLayers.h"
+#include "engine/physics/RigidBody.h"
+
+namespace engine {
+
+namespace {
+constexpr uint32_t kNone = ~0u;
+
+int LayerIndexOf(const Entity& e) {
+    int index = PhysicsLayers::IndexOf(e.Layer());
+    return index < 0 ? 0 : index;
+}
+
+// Calls `hook` on every active script of the entity, on the scripts present at the start.
+template <class F>
+void ForActiveScripts(Entity& e, F&& hook) {
+    std::vector<Ref<Script>> scripts;
+    scripts.reserve(e.Scripts().size());
+    for (const auto& s : e.Scripts()) {
+        scripts.emplace_back(s.get());
+    }
+    for (Ref<Script>& s : scripts) {
+        if (s && s->IsActive()) {
+            hook(*s);
+        }
+    }
+}
+}  // namespace
+
+PhysicsSystem::PhysicsSystem(Scene& scene) : scene_(&scene) {}
+PhysicsSystem::~PhysicsSystem() = default;
+
+void PhysicsSystem::AddBody(RigidBody& body) {
+    if (body.bodyId != kNone) {
+        return;
+    }
+    BodyState state;
+    state.position = body.GetEntity().Position();
+    state.velocity = body.velocity;
+    state.kinematic = body.isKinematic;
+    state.useGravity = body.useGravity;
+    body.bodyId = world_.AddBody(state);
+    if (bodies_.size() <= body.bodyId) {
+        bodies_.resize(body.bodyId + 1, nullptr);
+    }
+    bodies_[body.bodyId] = &body;
+    // Colliders already in the world below this body now belong to it.
+    for (Collider* c : colliders_) {
+        if (c == nullptr || !c->InWorld()) {
+            continue;
+        }
+        Ref<RigidBody> nearest = c->GetEntity().GetComponentInParent<RigidBody>();
+        if (nearest.Get() == &body && c->body_.Get() != &body) {
+            c->body_ = Ref<RigidBody>(&body);
+            world_.Collider(c->colliderId).body = body.bodyId;
+        }
+    }
+}
+
+void PhysicsSystem::RemoveBody(RigidBody& body) {
+    if (body.bodyId == kNone) {
+        return;
+    }
+    // Its colliders become static until another body takes them.
+    for (Collider* c : colliders_) {
+        if (c != nullptr && c->InWorld() && c->body_.Raw() == &body) {
+            c->body_.Reset();
+            world_.Collider(c->colliderId).body = kNoBody;
+        }
+    }
+    world_.RemoveBody(body.bodyId);
+    bodies_[body.bodyId] = nullptr;
+    body.bodyId = kNone;
+}
+
+void PhysicsSystem::AddCollider(Collider& collider) {
+    if (collider.InWorld()) {
+        return;
+    }
+    Ref<RigidBody> body = collider.GetEntity().GetComponentInParent<RigidBody>();
+    if (body && body->bodyId == kNone) {
+        body = Ref<RigidBody>();  // not in the world yet; AddBody takes the collider over
+    }
+    collider.body_ = body;
+    ColliderDesc desc;
+    desc.body = body ? body->bodyId : kNoBody;
+    desc.isTrigger = collider.isTrigger;
+    desc.layer = LayerIndexOf(collider.GetEntity());
+    desc.order = collider.InstanceId();
+    desc.user = &collider;
+    Vec3 c = collider.WorldCenter();
+    if (auto* s = dynamic_cast<SphereCollider*>(&collider)) {
+        desc.kind = ShapeKind::Sphere;
+        desc.radius = s->WorldRadius();
+    } else if (auto* b = dynamic_cast<BoxCollider*>(&collider)) {
+        desc.kind = ShapeKind::Box;
+        desc.halfExtents = b->WorldHalfExtents();
+    }
+    desc.offset = body ? c - body->GetEntity().Position() : c;
+    collider.colliderId = world_.AddCollider(desc);
+    if (colliders_.size() <= collider.colliderId) {
+        colliders_.resize(collider.colliderId + 1, nullptr);
+    }
+    colliders_[collider.colliderId] = &collider;
+}
+
+void PhysicsSystem::RemoveCollider(Collider& collider) {
+    if (!collider.InWorld()) {
+        return;
+    }
+    uint32_t id = collider.colliderId;
+    ended_.clear();
+    world_.RemoveCollider(id, ended_);
+    colliders_[id] = nullptr;
+    collider.colliderId = kNone;
+    collider.body_.Reset();
+    // The exits reach the other sides now, while the leaving entity still exists.
+    std::vector<Ref<Collider>> others;
+    others.reserve(ended_.size());
+    for (uint32_t o : ended_) {
+        if (Collider* c = ColliderOf(o)) {
+            others.emplace_back(c);
+        }
+    }
+    for (Ref<Collider>& other : others) {
+        if (!other || !other->InWorld()) {
+            continue;
+        }
+        ForActiveScripts(other->GetEntity(), [&](Script& s) { s.onVolumeExit(collider); });
+    }
+}
+
+Collider* PhysicsSystem::ColliderOf(uint32_t id) const {
+    return id < colliders_.size() ? colliders_[id] : nullptr;
+}
+
+size_t PhysicsSystem::ColliderCount() const {
+    return static_cast<size_t>(
+        std::count_if(colliders_.begin(), colliders_.end(), [](Collider* c) { return c; }));
+}
+
+void PhysicsSystem::SyncToWorld() {
+    if (layersVersion_ != PhysicsLayers::Version()) {
+        layersVersion_ = PhysicsLayers::Version();
+        for (int a = 0; a < PhysicsLayers::kMaxLayers; ++a) {
+            for (int b = a; b < PhysicsLayers::kMaxLayers; ++b) {
+                world_.SetLayerCollision(a, b, PhysicsLayers::Collide(a, b));
+            }
+        }
+    }
+    for (RigidBody* body : bodies_) {
+        if (body == nullptr) {
+            continue;
+        }
+        BodyState& st = world_.Body(body->bodyId);
+        st.position = body->GetEntity().Position();
+        st.velocity = body->velocity;
+        st.kinematic = body->isKinematic;
+        st.useGravity = body->useGravity;
+    }
+    for (Collider* c : colliders_) {
+        if (c == nullptr) {
+            continue;
+        }
+        ColliderDesc& d = world_.Collider(c->colliderId);
+        Vec3 center = c->WorldCenter();
+        RigidBody* body = c->body_.Get();
+        d.body = body ? body->bodyId : kNoBody;
+        d.offset = body ? center - body->GetEntity().Position() : center;
+        d.isTrigger = c->isTrigger;
+        d.layer = LayerIndexOf(c->GetEntity());
+        if (d.kind == ShapeKind::Sphere) {
+            d.radius = static_cast<SphereCollider*>(c)->WorldRadius();
+        } else {
+            d.halfExtents = static_cast<BoxCollider*>(c)->WorldHalfExtents();
+        }
+    }
+}
+
+void PhysicsSystem::SyncFromWorld() {
+    for (RigidBody* body : bodies_) {
+        if (body == nullptr || body->isKinematic) {
+            continue;
+        }
+        const BodyState& st = world_.Body(body->bodyId);
+        body->GetEntity().SetPosition(st.position);
+        body->velocity = st.velocity;
+    }
+}
+
+void PhysicsSystem::Step(float dt) {
+    SyncToWorld();
+    events_.clear();
+    world_.Step(dt, events_);
+    SyncFromWorld();
+    if (events_.empty()) {
+        return;
+    }
+    // Pin both sides of every event first: a delivery may take colliders out of the world.
+    struct Pinned {
+        PhysicsEventKind kind;
+        Ref<Collider> a;
+        Ref<Collider> b;
+        uint32_t idA;
+        uint32_t idB;
+    };
+    std::vector<Pinned> pinned;
+    pinned.reserve(events_.size());
+    for (const PhysicsEvent& e : events_) {
+        pinned.push_back({e.kind, Ref<Collider>(ColliderOf(e.a)), Ref<Collider>(ColliderOf(e.b)),
+                          e.a, e.b});
+    }
+    for (Pinned& p : pinned) {
+        if (!p.a || !p.b) {
+            continue;
+        }
+        // A collider that left the world since has had its pairs ended already.
+        bool aIn = p.a->colliderId == p.idA;
+        bool bIn = p.b->colliderId == p.idB;
+        if (p.kind != PhysicsEventKind::Exit && (!aIn || !bIn)) {
+            continue;
+        }
+        if (p.kind == PhysicsEventKind::Exit && (!aIn || !bIn)) {
+            continue;
+        }
+        Collider& a = *p.a;
+        Collider& b = *p.b;
+        switch (p.kind) {
+            case PhysicsEventKind::Exit:
+                ForActiveScripts(a.GetEntity(), [&](Script& s) { s.onVolumeExit(b); });
+                if (p.b) {
+                    ForActiveScripts(b.GetEntity(), [&](Script& s) { s.onVolumeExit(a); });
+                }
+                break;
+            case PhysicsEventKind::Enter:
+                ForActiveScripts(a.GetEntity(), [&](Script& s) { s.onVolumeEnter(b); });
+                if (p.b && b.colliderId == p.idB && a.colliderId == p.idA) {
+                    ForActiveScripts(b.GetEntity(), [&](Script& s) { s.onVolumeEnter(a); });
+                }
+                break;
+            case PhysicsEventKind::Contact:
+                ForActiveScripts(a.GetEntity(), [&](Script& s) { s.onContact(b); });
+                if (p.b && b.colliderId == p.idB && a.colliderId == p.idA) {
+                    ForActiveScripts(b.GetEntity(), [&](Script& s) { s.onContact(a); });
+                }
+                break;
+        }
+    }
+}
+
+void PhysicsSystem::Clear() {
+    for (Collider* c : colliders_) {
+        if (c != nullptr) {
+            c->colliderId = kNone;
+            c->body_.Reset();
+        }
+    }
+    for (RigidBody* b : bodies_) {
+        if (b != nullptr) {
+            b->bodyId = kNone;
+        }
+    }
+    colliders_.clear();
+    bodies_.clear();
+    world_ = PhysicsWorld();
+}
+
+// Components.
+
+void RigidBody::onActivate() { GetScene().Physics().AddBody(*this); }
+void RigidBody::onDeactivate() { GetScene().Physics().RemoveBody(*this); }
+
+void Collider::onActivate() { GetScene().Physics().AddCollider(*this); }
+void Collider::onDeactivate() { GetScene().Physics().RemoveCollider(*this); }
+
+float SphereCollider::WorldRadius() const {
+    Vec3 s = glm::abs(GetEntity().WorldScale());
+    return radius * std::max(s.x, std::max(s.y, s.z));
+}
+
+Vec3 BoxCollider::WorldHalfExtents() const {
+    return glm::abs(size * GetEntity().WorldScale()) * 0.5f;
+}
+
+}  // namespace engine

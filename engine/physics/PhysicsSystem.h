@@ -1,0 +1,47 @@
+#pragma once
+// The scene's physics: keeps the world in step with the entities, runs it once per physics step,
+// and delivers its events to the scripts of both entities of each pair.
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class Collider;
+class RigidBody;
+class Scene;
+
+class PhysicsSystem {
+public:
+    explicit PhysicsSystem(Scene& scene);
+    ~PhysicsSystem();
+
+    void AddBody(RigidBody& body);
+    void RemoveBody(RigidBody& body);
+    void AddCollider(Collider& collider);
+    // Takes the collider out; the other side of each of its overlaps gets its exit now.
+    void RemoveCollider(Collider& collider);
+
+    void Step(float dt);
+    void Clear();
+
+    PhysicsWorld& World() { return world_; }
+    size_t ColliderCount() const;
+
+private:
+    void SyncToWorld();
+    void SyncFromWorld();
+    void Deliver(const PhysicsEvent& event);
+    Collider* ColliderOf(uint32_t id) const;
+
+    Scene* scene_;
+    PhysicsWorld world_;
+    std::vector<RigidBody*> bodies_;     // by body id
+    std::vector<Collider*> colliders_;   // by collider id
+    std::vector<PhysicsEvent> events_;
+    std::vector<uint32_t> ended_;
+    unsigned layersVersion_ = ~0u;
+};
+
+}  // namespace engine

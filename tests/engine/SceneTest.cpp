@@ -1,0 +1,214 @@
+// Lifecycle, destruction, activation and lookups of the scene tree.
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "support/EngineFixture.h"
+#include "support/Probe.h"
+
+using engine::Entity;
+using engine::Ref;
+using testing_support::Journal;
+using testing_support::Probe;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SceneTest : public testing_support::EngineFixture {};
+
+// A script that makes a new entity with a probe from inside one of its hooks.
+class Spawner : public engine::Script {
+public:
+    Spawner(Journal& j, bool inFrame) : journal(&j), inFrame(inFrame) {}
+    void onFrame() override {
+        if (inFrame && !done) {
+            done = true;
+            Entity& e = GetScene().CreateEntity("late");
+            journal->Add("spawn");
+            e.AddComponent<Probe>(*journal, "late", true);
+            journal->Add("spawned");
+        }
+    }
+    Journal* journal;
+    bool inFrame;
+    bool done = false;
+};
+
+TEST_F(SceneTest, LoadRunsCreateAndActivateEntityByEntityThenEveryBegin) {
+    engine::Scene& s = scene();
+    Entity& a = s.CreateEntityForBuild("A", nullptr);
+    Entity& b = s.CreateEntityForBuild("B", &a);
+    Entity& c = s.CreateEntityForBuild("C", nullptr);
+    c.SetActive(false);
+    a.AddComponent<Probe>(journal, "a1");
+    a.AddComponent<Probe>(journal, "a2");
+    b.AddComponent<Probe>(journal, "b1");
+    c.AddComponent<Probe>(journal, "c1");
+    EXPECT_TRUE(journal.lines.empty()) << "no hook may run before the build is finished";
+
+    s.FinishBuild({&a, &b, &c});
+    s.FlushBegins();
+    EXPECT_EQ(journal.lines, (Lines{"a1:onCreate", "a1:onActivate", "a2:onCreate", "a2:onActivate",
+                                    "b1:onCreate", "b1:onActivate", "c1:onCreate", "a1:onBegin",
+                                    "a2:onBegin", "b1:onBegin"}));
+
+    // The inactive entity's script begins once it is activated, before its first frame hook.
+    journal.Clear();
+    c.SetActive(true);
+    Frame();
+    EXPECT_EQ(journal.lines, (Lines{"c1:onActivate", "c1:onBegin"}));
+}
+
+TEST_F(SceneTest, ScriptMadeDuringAFrameBeginsBeforeItsFirstStepOrFrameHook) {
+    Entity& host = scene().CreateEntity("host");
+    host.AddComponent<Spawner>(journal, true);
+    Frame();  // 1/60 s: no physics step yet; the spawn happens in onFrame
+    EXPECT_EQ(journal.lines, (Lines{"spawn", "late:onCreate", "late:onActivate", "spawned"}))
+        << "no onFrame or onLateFrame for a script that has not begun";
+    journal.Clear();
+    Frame();  // 2/60 s: one physics step
+    EXPECT_EQ(journal.lines,
+              (Lines{"late:onBegin", "late:onPhysicsStep", "late:onFrame", "late:onLateFrame"}));
+}
+
+TEST_F(SceneTest, DestroyedEntityExistsUntilTheDestroyPassThenTestsAsNone) {
+    Entity& parent = scene().CreateEntity("parent");
+    Entity& child = scene().CreateEntity("child", &parent);
+    parent.SetTag("Thing");
+    parent.AddComponent<Probe>(journal, "p");
+    child.AddComponent<Probe>(journal, "c");
+    Frame();
+    journal.Clear();
+
+    std::vector<Ref<Entity>> list{Ref<Entity>(&parent), Ref<Entity>(&child)};
+    scene().Destroy(parent);
+    EXPECT_TRUE(list[0]) << "destruction waits for the destroy pass";
+    EXPECT_EQ(scene().FindEntitiesWithTag("Thing").size(), 1u);
+    EXPECT_EQ(scene().EntityCount(), 2u);
+    EXPECT_TRUE(journal.lines.empty());
+
+    scene().DestroyPass();
+    EXPECT_FALSE(list[0]);
+    EXPECT_FALSE(list[1]) << "children go with their parent";
+    EXPECT_EQ(list.size(), 2u) << "the list keeps its entries";
+    EXPECT_TRUE(list[0] == nullptr);
+    EXPECT_TRUE(list[0] == list[1]) << "two destroyed references compare equal";
+    EXPECT_TRUE(list[0].IsSet()) << "the stored value stays";
+    EXPECT_TRUE(scene().FindEntitiesWithTag("Thing").empty());
+    EXPECT_EQ(scene().EntityCount(), 0u);
+    EXPECT_EQ(journal.lines,
+              (Lines{"p:onDeactivate", "c:onDeactivate", "p:onRemoved", "c:onRemoved"}));
+}
+
+TEST_F(SceneTest, DelayedDestructionCountsGameSeconds) {
+    Entity& e = scene().CreateEntity("e");
+    Ref<Entity> ref(&e);
+    scene().Destroy(e, 0.5f);
+    Frames(29);  // 29/60 s
+    EXPECT_TRUE(ref);
+    Frames(1);  // 0.5 s
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneTest, DestroyingOneScriptLeavesTheEntity) {
+    Entity& e = scene().CreateEntity("e");
+    Ref<Probe> a = e.AddComponent<Probe>(journal, "a");
+    Ref<Probe> b = e.AddComponent<Probe>(journal, "b");
+    Frame();
+    journal.Clear();
+    scene().Destroy(*a);
+    Frame();
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(e.GetComponent<Probe>(), b);
+    EXPECT_EQ(journal.lines, (Lines{"a:onDeactivate", "a:onRemoved"}));
+}
+
+TEST_F(SceneTest, DeactivationReachesDescendantsAndActivationComesBack) {
+    Entity& root = scene().CreateEntity("root");
+    Entity& mid = scene().CreateEntity("mid", &root);
+    Entity& leaf = scene().CreateEntity("leaf", &mid);
+    root.AddComponent<Probe>(journal, "r");
+    leaf.AddComponent<Probe>(journal, "l");
+    mid.SetActive(false);
+    EXPECT_FALSE(leaf.ActiveInHierarchy());
+    EXPECT_TRUE(leaf.ActiveSelf());
+    EXPECT_EQ(journal.lines.back(), "l:onDeactivate");
+    journal.Clear();
+    root.SetActive(false);
+    EXPECT_EQ(journal.lines, (Lines{"r:onDeactivate"})) << "leaf was already off";
+    journal.Clear();
+    root.SetActive(true);
+    mid.SetActive(true);
+    EXPECT_EQ(journal.lines, (Lines{"r:onActivate", "l:onActivate"}));
+}
+
+struct Marker : engine::Script {
+    explicit Marker(int v = 0) : value(v) {}
+    int value;
+};
+struct OtherMarker : Marker {
+    using Marker::Marker;
+};
+
+TEST_F(SceneTest, LookupsFollowTheirOrders) {
+    Entity& root = scene().CreateEntity("root");
+    Entity& a = scene().CreateEntity("a", &root);
+    Entity& a1 = scene().CreateEntity("a1", &a);
+    Entity& b = scene().CreateEntity("b", &root);
+    a1.AddComponent<Marker>(1);
+    b.AddComponent<Marker>(2);
+    EXPECT_EQ(root.GetComponentInChildren<Marker>()->value, 1) << "depth-first pre-order";
+    a.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Marker>()->value, 2) << "inactive subtrees skipped";
+    EXPECT_EQ(root.GetComponentInChildren<Marker>(true)->value, 1);
+    EXPECT_EQ(a1.GetComponentInParent<Marker>()->value, 1);
+    root.AddComponent<OtherMarker>(7);
+    EXPECT_EQ(a1.GetComponentInParent<Marker>()->value, 1) << "own entity first";
+    EXPECT_EQ(b.GetComponentInParent<OtherMarker>()->value, 7);
+    EXPECT_EQ(root.GetComponentInChildren<Marker>()->value, 7) << "the entity itself first";
+    EXPECT_EQ(root.FindChild("a/a1"), &a1);
+    EXPECT_EQ(root.FindChild("a/zz"), nullptr);
+    // First active one in creation order (root's OtherMarker came last).
+    EXPECT_EQ(scene().FindObjectOfType<Marker>()->value, 2);
+    EXPECT_EQ(scene().FindObjectOfType<OtherMarker>()->value, 7);
+}
+
+TEST_F(SceneTest, TagIndexKeepsCreationOrderAndActiveEntitiesOnly) {
+    Entity& x = scene().CreateEntity("x");
+    Entity& y = scene().CreateEntity("y");
+    Entity& z = scene().CreateEntity("z");
+    z.SetTag("T");
+    x.SetTag("T");
+    y.SetTag("T");
+    std::vector<Entity*> found = scene().FindEntitiesWithTag("T");
+    EXPECT_EQ(found, (std::vector<Entity*>{&x, &y, &z}));
+    y.SetActive(false);
+    EXPECT_EQ(scene().FindEntitiesWithTag("T"), (std::vector<Entity*>{&x, &z}));
+    x.SetTag("U");
+    EXPECT_EQ(scene().FindEntitiesWithTag("T"), (std::vector<Entity*>{&z}));
+    EXPECT_EQ(scene().FindEntitiesWithTag("U"), (std::vector<Entity*>{&x}));
+}
+
+TEST_F(SceneTest, ParentingKeepsWorldValuesWhenAsked) {
+    Entity& p = scene().CreateEntity("p");
+    p.SetPosition({10, 0, 0});
+    p.SetRotation(engine::Euler(0, 90, 0));
+    p.SetLocalScale({2, 2, 2});
+    Entity& c = scene().CreateEntity("c");
+    c.SetPosition({10, 0, 5});
+    c.SetParent(&p, true);
+    EXPECT_NEAR(c.Position().x, 10.0f, 1e-5);
+    EXPECT_NEAR(c.Position().z, 5.0f, 1e-5);
+    EXPECT_NEAR(c.WorldScale().x, 1.0f, 1e-6);
+    // Moving the parent carries the child along.
+    p.SetPosition({0, 0, 0});
+    EXPECT_NEAR(c.Position().x, 0.0f, 1e-5);
+    EXPECT_NEAR(c.Position().z, 5.0f, 1e-5);
+    // Yaw 90 turns forward into +X.
+    EXPECT_NEAR(p.Forward().x, 1.0f, 1e-6);
+    EXPECT_NEAR(engine::Yaw(p.Rotation()), 90.0f, 1e-4);
+}
+
+}  // namespace
