@@ -153,8 +153,8 @@ constexpr AnimatorParameterType kParameterTypes[] = {
     AnimatorParameterType::Int};
 
 constexpr AnimatorConditionMode kConditionModes[] = {
-    AnimatorConditionMode::True,    AnimatorConditionMode::False,  AnimatorConditionMode::Trigger,
-    AnimatorConditionMode::Greater, AnimatorConditionMode::Less,   AnimatorConditionMode::Equals,
+    AnimatorConditionMode::True,     AnimatorConditionMode::False, AnimatorConditionMode::Trigger,
+    AnimatorConditionMode::Greater,  AnimatorConditionMode::Less,  AnimatorConditionMode::Equals,
     AnimatorConditionMode::NotEquals};
 
 bool ModeFits(AnimatorConditionMode mode, AnimatorParameterType type) {
@@ -194,7 +194,8 @@ AnimatorParameter ParseParameter(const json& item, const std::string& path) {
         }
     }
     if (!knownType) {
-        Fail(typePath, "unknown type " + Quote(typeName) + " (expected bool, trigger, float or int)");
+        Fail(typePath,
+             "unknown type " + Quote(typeName) + " (expected bool, trigger, float or int)");
     }
     if (const json* value = Find(item, "default")) {
         std::string defaultPath = Member(path, "default");
@@ -284,8 +285,7 @@ AnimatorLayer ParseLayer(const json& item, const std::string& path,
         AnimatorState state;
         state.name = ReadName(states[i], statePath, "name");
         if (state.name == AnimatorController::kAnyStateName) {
-            Fail(Member(statePath, "name"),
-                 "\"Any\" is reserved for transitions from any state");
+            Fail(Member(statePath, "name"), "\"Any\" is reserved for transitions from any state");
         }
         for (const AnimatorState& earlier : layer.states) {
             if (earlier.name == state.name) {

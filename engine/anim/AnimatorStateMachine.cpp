@@ -139,7 +139,8 @@ const AnimatorState& AnimatorStateMachine::CurrentState(int layer) const {
         return kNone;
     }
     const AnimatorLayer& authored = controller_->Layers()[static_cast<std::size_t>(layer)];
-    return authored.states[static_cast<std::size_t>(layers_[static_cast<std::size_t>(layer)].state)];
+    return authored
+        .states[static_cast<std::size_t>(layers_[static_cast<std::size_t>(layer)].state)];
 }
 
 float AnimatorStateMachine::TimeInState(int layer) const {

@@ -3,8 +3,14 @@
 #include <cassert>
 #include <cmath>
 
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/scene/TypeRegistry.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/DataDir.h"
+#include "engine/services/Haptics.h"
+#include "engine/store/Prefs.h"
 
 namespace engine {
 namespace {
@@ -17,12 +23,52 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     time_.fixedDeltaTime = config_.fixedDeltaTime;
     time_.maxStepTimePerFrame = config_.maxStepTimePerFrame;
     Random::Seed(config_.seed);
+    assets_ = std::make_unique<AssetStore>(config_.assetsRoot);
+    RegisterEngineAssetKinds(*assets_);
+    dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
     scene_ = std::make_unique<Scene>(*this, "Empty");
+    AddBeforeSceneLoad([this] {
+        if (store_ && store_->Dirty()) {
+            store_->Save();
+        }
+    });
+}
+
+Prefs& Engine::Store() {
+    if (!store_) {
+        store_ = std::make_unique<Prefs>(dataDir_ / "prefs.json");
+    }
+    return *store_;
+}
+
+Analytics& Engine::GetAnalytics() {
+    if (!analytics_) {
+        analytics_ = std::make_unique<JsonLinesAnalytics>(dataDir_ / "analytics.jsonl");
+    }
+    return *analytics_;
+}
+
+void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
+
+Haptics& Engine::GetHaptics() {
+    if (!haptics_) {
+        haptics_ = std::make_unique<CountingHaptics>();
+    }
+    return *haptics_;
+}
+
+void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+
+void Engine::Shutdown() {
+    if (store_ && store_->Dirty()) {
+        store_->Save();
+    }
 }
 
 Engine::~Engine() {
     scene_->Unload();
     scene_.reset();
+    assets_->UnloadAll();
     g_current = previous_;
 }
 

@@ -13,6 +13,11 @@
 
 namespace engine {
 
+class Analytics;
+class AssetStore;
+class Haptics;
+class Prefs;
+
 struct EngineConfig {
     std::filesystem::path assetsRoot;  // empty: no assets
     std::filesystem::path dataDir;     // empty: the default data folder
@@ -32,6 +37,22 @@ public:
     static Engine* TryCurrent();
 
     const EngineConfig& Config() const { return config_; }
+    // Run-wide assets under the configured assets root.
+    AssetStore& Assets() { return *assets_; }
+    // The data folder: the configured one, else the default for this user.
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    // The persistent store (prefs.json in the data folder), opened on first use. Unsaved
+    // writes are saved at each scene load and when the engine shuts down in order.
+    Prefs& Store();
+    bool HasStore() const { return static_cast<bool>(store_); }
+    // Services: the analytics events (analytics.jsonl in the data folder by default) and one
+    // haptic vibration (counted by default). Tests put doubles in.
+    Analytics& GetAnalytics();
+    void SetAnalytics(std::unique_ptr<Analytics> analytics);
+    Haptics& GetHaptics();
+    void SetHaptics(std::unique_ptr<Haptics> haptics);
+    // Saves the store if it has unsaved writes (an orderly quit).
+    void Shutdown();
     TimeState& TimeData() { return time_; }
 
     // The active scene; an engine always has one (empty until something is loaded).
@@ -65,6 +86,11 @@ public:
 private:
     EngineConfig config_;
     TimeState time_;
+    std::unique_ptr<AssetStore> assets_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<Prefs> store_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Scene> scene_;
     SceneFactory factory_;
     int sceneCount_ = 0;

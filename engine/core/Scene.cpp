@@ -76,6 +76,15 @@ void Scene::FinishBuild(const std::vector<Entity*>& inFileOrder) {
     }
 }
 
+void Scene::DiscardBuild(const std::vector<Entity*>& roots) {
+    for (Entity* e : roots) {
+        if (e->IsAlive()) {
+            DestroyNow(*e);
+        }
+    }
+    Compact();
+}
+
 void Scene::ActivateScript(Script& s) {
     if (s.active_ || !s.created_) {
         return;

@@ -74,6 +74,8 @@ public:
     // onCreate and (when active) onActivate script by script in the given entity order.
     Entity& CreateEntityForBuild(std::string name, Entity* parent);
     void FinishBuild(const std::vector<Entity*>& inFileOrder);
+    // Throws away a failed build (no hook has run for it).
+    void DiscardBuild(const std::vector<Entity*>& roots);
 
     // Called by Entity.
     void OnTagChanged(Entity& e, const std::string& oldTag);

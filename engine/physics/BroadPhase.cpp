@@ -6,38 +6,28 @@
 namespace engine {
 namespace {
 
-// The grid never has more than this many cells per box in it, whatever the spread.
+// A box belongs to a level whose cells are wider than it by this factor, so rounding can never
+// put two touching boxes of one level two cells apart.
+constexpr float kFit = 1.001f;
+// Level 0's cells are this much wider than the median box, so the typical box fits them.
+constexpr float kMedianMargin = 1.01f;
+// Cell size when the boxes are points (median width 0); the cap on cells then sets the size.
+constexpr float kMinCellSize = 1e-3f;
+// A level's grid never has more than this many cells per box in it, whatever the spread.
 constexpr double kCellsPerBox = 4.0;
 constexpr double kMinCells = 16.0;
-// Cell size when the boxes are points (median width 0): the cap on cells then sets the size.
-constexpr float kMinCellSize = 1e-3f;
 
-float Width(const Aabb& box) {
-    return std::max(box.max.x - box.min.x, box.max.z - box.min.z);
-}
+float Width(const Aabb& box) { return std::max(box.max.x - box.min.x, box.max.z - box.min.z); }
 
 }  // namespace
 
-int BroadPhase::CellX(float x) const {
-    // Clamped before the conversion: a box outside the grid lands in its border cells, which
-    // keeps every overlapping pair sharing a cell.
-    float t = (x - originX_) * invCell_;
-    if (!(t > 0.0f)) {
+int BroadPhase::ClampedCell(double v, double origin, double inv, int count) {
+    double t = (v - origin) * inv;
+    if (!(t > 0.0)) {
         return 0;
     }
-    if (t >= static_cast<float>(nx_ - 1)) {
-        return nx_ - 1;
-    }
-    return static_cast<int>(t);
-}
-
-int BroadPhase::CellZ(float z) const {
-    float t = (z - originZ_) * invCell_;
-    if (!(t > 0.0f)) {
-        return 0;
-    }
-    if (t >= static_cast<float>(nz_ - 1)) {
-        return nz_ - 1;
+    if (t >= static_cast<double>(count - 1)) {
+        return count - 1;
     }
     return static_cast<int>(t);
 }
@@ -45,159 +35,129 @@ int BroadPhase::CellZ(float z) const {
 void BroadPhase::Build(std::span<const Aabb> boxes) {
     size_t n = boxes.size();
     proxies_.resize(n);
-    large_.clear();
+    levelOf_.resize(n);
+    sorted_.resize(n);
+    indexOf_.resize(n);
     stats_ = Stats{};
-    nx_ = 0;
-    nz_ = 0;
-    if (stamps_.size() < n) {
-        stamps_.resize(n, 0);
+    for (Level& lv : levels_) {
+        lv = Level{};
     }
     if (n == 0) {
         cellStart_.assign(1, 0);
-        entries_.clear();
         return;
     }
 
-    // Cell size from the typical box: the median width is blind to a few huge boxes.
     widths_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         widths_[i] = Width(boxes[i]);
     }
     auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(n / 2);
     std::nth_element(widths_.begin(), mid, widths_.end());
-    float cell = std::max(*mid * cellFactor_, kMinCellSize);
-    float largeWidth = cell * largeCells_;
+    float base = std::max(*mid * kMedianMargin * cellFactor_, kMinCellSize);
 
-    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    size_t small = 0;
+    // Each box to the lowest level whose cells are wider than it; the levels' corner bounds.
     for (size_t i = 0; i < n; ++i) {
         const Aabb& b = boxes[i];
-        Proxy& p = proxies_[i];
-        p = Proxy{b.min.x, b.max.x, b.min.z, b.max.z, b.min.y, b.max.y, 0, 0};
-        if (Width(b) > largeWidth) {
-            p.cx0 = -1;
-            p.cz0 = -1;
-            large_.push_back(static_cast<uint32_t>(i));
-            continue;
+        proxies_[i] = Proxy{b.min.x, b.max.x, b.min.z, b.max.z, b.min.y, b.max.y, 0, 0};
+        float need = Width(b) * kFit;
+        int l = 0;
+        float cell = base;
+        while (need > cell && l < kMaxLevels - 1) {
+            cell *= 2.0f;
+            ++l;
         }
-        if (small == 0) {
-            minX = b.min.x;
-            maxX = b.max.x;
-            minZ = b.min.z;
-            maxZ = b.max.z;
+        levelOf_[i] = static_cast<uint8_t>(l);
+        Level& lv = levels_[l];
+        if (lv.count == 0) {
+            lv.minX = lv.maxX = b.min.x;
+            lv.minZ = lv.maxZ = b.min.z;
+            lv.maxWidth = 0.0f;
         } else {
-            minX = std::min(minX, b.min.x);
-            maxX = std::max(maxX, b.max.x);
-            minZ = std::min(minZ, b.min.z);
-            maxZ = std::max(maxZ, b.max.z);
+            lv.minX = std::min(lv.minX, b.min.x);
+            lv.maxX = std::max(lv.maxX, b.min.x);
+            lv.minZ = std::min(lv.minZ, b.min.z);
+            lv.maxZ = std::max(lv.maxZ, b.min.z);
         }
-        ++small;
-    }
-    stats_.large = large_.size();
-    if (small == 0) {
-        cellStart_.assign(1, 0);
-        entries_.clear();
-        return;
+        lv.maxWidth = std::max(lv.maxWidth, Width(b));
+        ++lv.count;
     }
 
-    // Widen the cells until the grid fits the cap: a far-flung box coarsens the grid (slower,
-    // never wrong) instead of making it huge.
-    double extX = static_cast<double>(maxX) - minX;
-    double extZ = static_cast<double>(maxZ) - minZ;
-    double cap = std::max(kCellsPerBox * static_cast<double>(small), kMinCells);
-    double size = cell;
-    auto cellCount = [&](double s) {
-        return (std::floor(extX / s) + 1.0) * (std::floor(extZ / s) + 1.0);
-    };
-    if (cellCount(size) > cap) {
-        size = std::max(size, std::sqrt(extX * extZ / cap));
-        while (cellCount(size) > cap) {
-            size *= 1.25;
-        }
-    }
-    cell = static_cast<float>(size);
-    nx_ = static_cast<int>(std::floor(extX / size)) + 1;
-    nz_ = static_cast<int>(std::floor(extZ / size)) + 1;
-    originX_ = minX;
-    originZ_ = minZ;
-    invCell_ = 1.0f / cell;
-    size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
-
-    // Counting sort of the box-in-cell listings: count, offsets, fill.
-    cellStart_.assign(cells + 1, 0);
-    for (size_t i = 0; i < n; ++i) {
-        Proxy& p = proxies_[i];
-        if (p.cx0 < 0) {
+    // Size each level's grid: cells of the level's width (wider for the top level if a box
+    // outgrew every level), widened until the grid fits the cap, so a far-flung box coarsens
+    // its level (slower, never wrong) instead of making it huge.
+    uint32_t cells = 0;
+    double levelCell = base;
+    for (int l = 0; l < kMaxLevels; ++l, levelCell *= 2.0) {
+        Level& lv = levels_[l];
+        if (lv.count == 0) {
             continue;
         }
-        p.cx0 = CellX(p.minX);
-        p.cz0 = CellZ(p.minZ);
-        int cx1 = CellX(p.maxX);
-        int cz1 = CellZ(p.maxZ);
-        for (int cz = p.cz0; cz <= cz1; ++cz) {
-            size_t row = static_cast<size_t>(cz) * static_cast<size_t>(nx_);
-            for (int cx = p.cx0; cx <= cx1; ++cx) {
-                ++cellStart_[row + cx + 1];
+        double extX = static_cast<double>(lv.maxX) - lv.minX;
+        double extZ = static_cast<double>(lv.maxZ) - lv.minZ;
+        double cap = std::max(kCellsPerBox * lv.count, kMinCells);
+        double size = std::max(levelCell, static_cast<double>(lv.maxWidth) * kFit);
+        auto cellCount = [&](double s) {
+            return (std::floor(extX / s) + 1.0) * (std::floor(extZ / s) + 1.0);
+        };
+        if (cellCount(size) > cap) {
+            size = std::max(size, std::sqrt(extX * extZ / cap));
+            while (cellCount(size) > cap) {
+                size *= 1.25;
             }
         }
+        lv.cell = size;
+        lv.inv = 1.0 / size;
+        lv.originX = lv.minX;
+        lv.originZ = lv.minZ;
+        lv.nx = static_cast<int>(std::floor(extX / size)) + 1;
+        lv.nz = static_cast<int>(std::floor(extZ / size)) + 1;
+        lv.cellBase = cells;
+        cells += static_cast<uint32_t>(lv.nx * lv.nz);
+        ++stats_.levels;
+    }
+    stats_.cellSize = base;
+    stats_.cells = cells;
+
+    // Counting sort of the boxes by cell: count, offsets, fill.
+    cellStart_.assign(static_cast<size_t>(cells) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        Proxy& p = proxies_[i];
+        const Level& lv = levels_[levelOf_[i]];
+        p.cx = ClampedCell(p.minX, lv.originX, lv.inv, lv.nx);
+        p.cz = ClampedCell(p.minZ, lv.originZ, lv.inv, lv.nz);
+        ++cellStart_[lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx + p.cx) + 1];
     }
     for (size_t c = 0; c < cells; ++c) {
         cellStart_[c + 1] += cellStart_[c];
     }
-    entries_.resize(cellStart_[cells]);
     cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < n; ++i) {
         const Proxy& p = proxies_[i];
-        if (p.cx0 < 0) {
-            continue;
-        }
-        int cx1 = CellX(p.maxX);
-        int cz1 = CellZ(p.maxZ);
-        for (int cz = p.cz0; cz <= cz1; ++cz) {
-            size_t row = static_cast<size_t>(cz) * static_cast<size_t>(nx_);
-            for (int cx = p.cx0; cx <= cx1; ++cx) {
-                entries_[cursor_[row + cx]++] = static_cast<uint32_t>(i);
-            }
-        }
+        const Level& lv = levels_[levelOf_[i]];
+        uint32_t at = cursor_[lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx + p.cx)]++;
+        sorted_[at] = p;
+        indexOf_[at] = static_cast<uint32_t>(i);
     }
-
-    stats_.cellSize = cell;
-    stats_.cellsX = nx_;
-    stats_.cellsZ = nz_;
-    stats_.entries = entries_.size();
 }
 
-void BroadPhase::Query(const Aabb& query, std::vector<uint32_t>& out) {
+void BroadPhase::Query(const Aabb& query, std::vector<uint32_t>& out) const {
     Proxy q{query.min.x, query.max.x, query.min.z, query.max.z, query.min.y, query.max.y, 0, 0};
-    if (++stamp_ == 0) {
-        // The stamp wrapped: clear the marks so no old mark reads as this query's.
-        std::fill(stamps_.begin(), stamps_.end(), 0);
-        stamp_ = 1;
-    }
-    if (nx_ > 0) {
-        int cx0 = CellX(q.minX);
-        int cx1 = CellX(q.maxX);
-        int cz0 = CellZ(q.minZ);
-        int cz1 = CellZ(q.maxZ);
-        for (int cz = cz0; cz <= cz1; ++cz) {
-            size_t row = static_cast<size_t>(cz) * static_cast<size_t>(nx_);
-            for (int cx = cx0; cx <= cx1; ++cx) {
-                for (uint32_t e = cellStart_[row + cx]; e < cellStart_[row + cx + 1]; ++e) {
-                    uint32_t i = entries_[e];
-                    if (stamps_[i] == stamp_) {
-                        continue;
-                    }
-                    stamps_[i] = stamp_;
-                    if (Overlap(q, proxies_[i])) {
-                        out.push_back(i);
-                    }
+    for (const Level& lv : levels_) {
+        if (lv.count == 0) {
+            continue;
+        }
+        int x0 = ClampedCell(static_cast<double>(q.minX) - lv.cell, lv.originX, lv.inv, lv.nx);
+        int x1 = ClampedCell(q.maxX, lv.originX, lv.inv, lv.nx);
+        int z0 = ClampedCell(static_cast<double>(q.minZ) - lv.cell, lv.originZ, lv.inv, lv.nz);
+        int z1 = ClampedCell(q.maxZ, lv.originZ, lv.inv, lv.nz);
+        for (int z = z0; z <= z1; ++z) {
+            uint32_t row = lv.cellBase + static_cast<uint32_t>(z * lv.nx);
+            uint32_t end = cellStart_[row + static_cast<uint32_t>(x1) + 1];
+            for (uint32_t k = cellStart_[row + static_cast<uint32_t>(x0)]; k < end; ++k) {
+                if (Overlap(q, sorted_[k])) {
+                    out.push_back(indexOf_[k]);
                 }
             }
-        }
-    }
-    for (uint32_t l : large_) {
-        if (Overlap(q, proxies_[l])) {
-            out.push_back(l);
         }
     }
 }

@@ -1,13 +1,17 @@
 #pragma once
 // Finds the pairs of overlapping bounds among thousands of boxes in near-linear time.
 //
-// A uniform grid over the XZ plane (the arena is flat; y is left to the exact test), rebuilt
-// from scratch by every Build: the cell size follows the median box width, the grid covers the
-// bounds of the boxes and holds at most a few cells per box, and each box is listed, by a
-// counting sort, in every cell it covers. A pair is reported only from the cell that holds the
-// lower corner of the two boxes' intersection, so it comes out exactly once. Boxes much wider
-// than a cell (the floor, walls, huge volumes) stay out of the grid and are tested against every
-// box. Storage is kept between builds: a steady stream of builds allocates nothing.
+// A stack of uniform grids over the XZ plane (the arena is flat; y is left to the exact test),
+// rebuilt from scratch by every Build. Level 0's cells follow the median box width and each
+// level's cells are twice as wide as the one below; a box goes to the lowest level whose cells
+// are wider than it, into the one cell holding its lower corner (a counting sort, boxes copied
+// in cell order so a cell's boxes sit side by side). Two boxes of one level can then only meet
+// when their cells are neighbours, and each level scans its cells against the forward half of
+// their neighbours; a box also meets the boxes of every finer level in the cells its bounds
+// reach. Every overlapping pair comes out exactly once, with no bookkeeping of pairs already
+// seen, and the few huge boxes (floor, walls, large volumes) sit alone in their own levels. Each
+// level's grid covers its boxes' corners with at most a few cells per box. Storage is kept
+// between builds: a steady stream of builds allocates nothing.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,14 +24,12 @@ namespace engine {
 class BroadPhase {
 public:
     struct Stats {
-        float cellSize = 0.0f;
-        int cellsX = 0;
-        int cellsZ = 0;
-        size_t entries = 0;  // box-in-cell listings
-        size_t large = 0;    // boxes kept out of the grid
+        float cellSize = 0.0f;  // of level 0
+        int levels = 0;         // levels holding boxes
+        size_t cells = 0;       // over all levels
     };
 
-    // Rebuilds the grid over `boxes`; box i keeps index i in every answer. Every box must be
+    // Rebuilds the grids over `boxes`; box i keeps index i in every answer. Every box must be
     // finite with min <= max.
     void Build(std::span<const Aabb> boxes);
 
@@ -37,107 +39,117 @@ public:
     void ForEachPair(Visit&& visit) const;
 
     // Appends to `out` the index of every box overlapping `query` (touching included), each once.
-    void Query(const Aabb& query, std::vector<uint32_t>& out);
+    void Query(const Aabb& query, std::vector<uint32_t>& out) const;
 
     const Stats& GetStats() const { return stats_; }
 
-    // Cell size as a multiple of the median box width, and the width (in cells) above which a
-    // box stays out of the grid. Take effect at the next Build.
+    // Level 0's cell size as a multiple of the median box width; takes effect at the next Build.
     void SetCellFactor(float factor) { cellFactor_ = factor; }
-    void SetLargeCells(float cells) { largeCells_ = cells; }
+
+    static constexpr int kMaxLevels = 32;
 
 private:
-    // Bounds flattened for the pair loop, with the box's first cell (cx0 < 0: kept out of the
-    // grid).
+    // A box's bounds, flattened, with its cell in its level.
     struct Proxy {
         float minX, maxX, minZ, maxZ, minY, maxY;
-        int32_t cx0, cz0;
+        int32_t cx, cz;
+    };
+    struct Level {
+        double originX = 0.0;
+        double originZ = 0.0;
+        double cell = 0.0;
+        double inv = 0.0;
+        int nx = 0;
+        int nz = 0;
+        uint32_t cellBase = 0;  // first cell in cellStart_
+        uint32_t count = 0;
+        float maxWidth = 0.0f;
+        float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;  // of the boxes' lower corners
     };
 
+    // Every comparison made, one branch: most candidates fail on some axis, unpredictably.
     static bool Overlap(const Proxy& a, const Proxy& b) {
-        return a.minX <= b.maxX && b.minX <= a.maxX && a.minZ <= b.maxZ && b.minZ <= a.maxZ &&
-               a.minY <= b.maxY && b.minY <= a.maxY;
+        return (a.minX <= b.maxX) & (b.minX <= a.maxX) & (a.minZ <= b.maxZ) & (b.minZ <= a.maxZ) &
+               (a.minY <= b.maxY) & (b.minY <= a.maxY);
     }
+    // The column or row of `v` in a level, clamped to its grid.
+    static int ClampedCell(double v, double origin, double inv, int count);
 
-    int CellX(float x) const;
-    int CellZ(float z) const;
+    // Calls visit(i, j) for box `si` (a position in sorted_) against sorted_[begin, end).
+    template <class Visit>
+    void Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const;
 
     float cellFactor_ = 1.0f;
-    float largeCells_ = 16.0f;
 
-    std::vector<Proxy> proxies_;
-    std::vector<uint32_t> large_;
-    std::vector<uint32_t> cellStart_;  // cells + 1 offsets into entries_
-    std::vector<uint32_t> cursor_;
-    std::vector<uint32_t> entries_;
+    std::vector<Proxy> proxies_;  // by box index
+    std::vector<uint8_t> levelOf_;
     std::vector<float> widths_;
-    std::vector<uint32_t> stamps_;
-    uint32_t stamp_ = 0;
-
-    float originX_ = 0.0f;
-    float originZ_ = 0.0f;
-    float invCell_ = 1.0f;
-    int nx_ = 0;
-    int nz_ = 0;
+    Level levels_[kMaxLevels];
+    std::vector<uint32_t> cellStart_;  // per cell of every level, offsets into sorted_; one more
+    std::vector<uint32_t> cursor_;
+    std::vector<Proxy> sorted_;      // boxes in cell order
+    std::vector<uint32_t> indexOf_;  // box index of each sorted_ entry
     Stats stats_;
 };
 
 template <class Visit>
-void BroadPhase::ForEachPair(Visit&& visit) const {
-    const Proxy* proxies = proxies_.data();
-    const uint32_t* entries = entries_.data();
-    for (int cz = 0; cz < nz_; ++cz) {
-        for (int cx = 0; cx < nx_; ++cx) {
-            size_t cell = static_cast<size_t>(cz) * static_cast<size_t>(nx_) + cx;
-            uint32_t begin = cellStart_[cell];
-            uint32_t end = cellStart_[cell + 1];
-            for (uint32_t a = begin; a + 1 < end; ++a) {
-                uint32_t i = entries[a];
-                const Proxy& pi = proxies[i];
-                for (uint32_t b = a + 1; b < end; ++b) {
-                    uint32_t j = entries[b];
-                    const Proxy& pj = proxies[j];
-                    // Only the cell at the lower corner of the intersection reports the pair.
-                    int cornerX = pi.cx0 > pj.cx0 ? pi.cx0 : pj.cx0;
-                    int cornerZ = pi.cz0 > pj.cz0 ? pi.cz0 : pj.cz0;
-                    if (cornerX != cx || cornerZ != cz || !Overlap(pi, pj)) {
-                        continue;
-                    }
-                    if (i < j) {
-                        visit(i, j);
-                    } else {
-                        visit(j, i);
-                    }
-                }
-            }
+void BroadPhase::Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const {
+    const Proxy& a = sorted_[si];
+    uint32_t ia = indexOf_[si];
+    for (uint32_t k = begin; k < end; ++k) {
+        if (!Overlap(a, sorted_[k])) {
+            continue;
+        }
+        uint32_t ib = indexOf_[k];
+        if (ia < ib) {
+            visit(ia, ib);
+        } else {
+            visit(ib, ia);
         }
     }
-    // Boxes kept out of the grid meet every box; a pair of two of them is met once, by the
-    // earlier one.
-    uint32_t count = static_cast<uint32_t>(proxies_.size());
-    for (size_t li = 0; li < large_.size(); ++li) {
-        uint32_t l = large_[li];
-        const Proxy& pl = proxies[l];
-        for (uint32_t j = 0; j < count; ++j) {
-            const Proxy& pj = proxies[j];
-            if (pj.cx0 < 0 || !Overlap(pl, pj)) {
-                continue;
-            }
-            if (l < j) {
-                visit(l, j);
-            } else {
-                visit(j, l);
-            }
+}
+
+template <class Visit>
+void BroadPhase::ForEachPair(Visit&& visit) const {
+    for (int l = 0; l < kMaxLevels; ++l) {
+        const Level& lv = levels_[l];
+        if (lv.count == 0) {
+            continue;
         }
-        for (size_t lj = li + 1; lj < large_.size(); ++lj) {
-            uint32_t j = large_[lj];
-            if (!Overlap(pl, proxies[j])) {
-                continue;
+        uint32_t first = cellStart_[lv.cellBase];
+        uint32_t last = cellStart_[lv.cellBase + static_cast<uint32_t>(lv.nx * lv.nz)];
+        for (uint32_t si = first; si < last; ++si) {
+            const Proxy& p = sorted_[si];
+            uint32_t row = lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx);
+            // Boxes of one level are less than a cell wide: they meet only in neighbouring
+            // cells. Forward half: the rest of this cell and the next one in the row...
+            uint32_t rowEnd = static_cast<uint32_t>(p.cx + 1 < lv.nx ? p.cx + 2 : p.cx + 1);
+            Against(si, si + 1, cellStart_[row + rowEnd], visit);
+            // ...and the three cells above it in the next row.
+            if (p.cz + 1 < lv.nz) {
+                uint32_t next = row + static_cast<uint32_t>(lv.nx);
+                uint32_t from = static_cast<uint32_t>(p.cx > 0 ? p.cx - 1 : 0);
+                uint32_t to = static_cast<uint32_t>(p.cx + 1 < lv.nx ? p.cx + 2 : p.cx + 1);
+                Against(si, cellStart_[next + from], cellStart_[next + to], visit);
             }
-            if (l < j) {
-                visit(l, j);
-            } else {
-                visit(j, l);
+            // Every finer level, in the cells this box reaches (their boxes' lower corners lie
+            // at most one of their cells before this box's lower corner).
+            for (int f = 0; f < l; ++f) {
+                const Level& fv = levels_[f];
+                if (fv.count == 0) {
+                    continue;
+                }
+                int x0 = ClampedCell(static_cast<double>(p.minX) - fv.cell, fv.originX, fv.inv,
+                                     fv.nx);
+                int x1 = ClampedCell(p.maxX, fv.originX, fv.inv, fv.nx);
+                int z0 = ClampedCell(static_cast<double>(p.minZ) - fv.cell, fv.originZ, fv.inv,
+                                     fv.nz);
+                int z1 = ClampedCell(p.maxZ, fv.originZ, fv.inv, fv.nz);
+                for (int z = z0; z <= z1; ++z) {
+                    uint32_t r = fv.cellBase + static_cast<uint32_t>(z * fv.nx);
+                    Against(si, cellStart_[r + static_cast<uint32_t>(x0)],
+                            cellStart_[r + static_cast<uint32_t>(x1) + 1], visit);
+                }
             }
         }
     }

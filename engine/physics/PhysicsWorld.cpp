@@ -10,37 +10,41 @@
 namespace engine {
 namespace {
 
-// A handle is a slot index with the slot's generation above it, so a handle kept after its
-// body or collider went away never reaches the slot's next occupant.
-constexpr uint32_t kIndexBits = 22;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-// The index kIndexMask is never handed out, so ~0u (kNoBody, kNoCollider) is never a handle.
-constexpr uint32_t kMaxSlots = kIndexMask;
-constexpr uint32_t kGenerationMask = (1u << (32u - kIndexBits)) - 1;
-
-uint32_t MakeHandle(uint32_t index, uint32_t generation) {
-    return (generation << kIndexBits) | index;
-}
-uint32_t HandleIndex(uint32_t handle) { return handle & kIndexMask; }
-uint32_t HandleGeneration(uint32_t handle) { return handle >> kIndexBits; }
+constexpr uint32_t kNone = ~0u;
+// Handles count up from 0 and are never reused, so a handle kept after its body or collider
+// went away reaches nothing; ~0u (kNoBody, kNoCollider) is never handed out.
+constexpr size_t kMaxHandles = kNone;
+// Up to this many static solids, each dynamic body tests them all instead of a grid.
+constexpr size_t kStaticScan = 16;
 
 std::string HandleText(uint32_t handle) { return std::to_string(handle); }
 
 float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// Takes a slot from the free list or grows the list; kMaxSlots when the world is full.
+// A slot for a new handle: from the free list, or a new one. False when the world is full.
 template <class Slot>
-uint32_t AllocateSlot(std::vector<Slot>& slots, std::vector<uint32_t>& freeSlots) {
+bool AllocateSlot(std::vector<Slot>& slots, std::vector<uint32_t>& freeSlots,
+                  std::vector<uint32_t>& slotOfId, uint32_t& slot, uint32_t& id) {
+    if (slotOfId.size() >= kMaxHandles) {
+        return false;
+    }
     if (!freeSlots.empty()) {
-        uint32_t index = freeSlots.back();
+        slot = freeSlots.back();
         freeSlots.pop_back();
-        return index;
+    } else {
+        slot = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
     }
-    if (slots.size() >= kMaxSlots) {
-        return kMaxSlots;
+    id = static_cast<uint32_t>(slotOfId.size());
+    slotOfId.push_back(slot);
+    return true;
+}
+
+int SlotOf(const std::vector<uint32_t>& slotOfId, uint32_t id) {
+    if (id >= slotOfId.size() || slotOfId[id] == kNone) {
+        return -1;
     }
-    slots.emplace_back();
-    return static_cast<uint32_t>(slots.size() - 1);
+    return static_cast<int>(slotOfId[id]);
 }
 
 // What makes a collider description unusable, or nullptr when it is fine.
@@ -74,42 +78,9 @@ PhysicsWorld::PhysicsWorld() {
     }
 }
 
-bool PhysicsWorld::PairLess(const Pair& x, const Pair& y) {
-    if (x.orderA != y.orderA) {
-        return x.orderA < y.orderA;
-    }
-    if (x.orderB != y.orderB) {
-        return x.orderB < y.orderB;
-    }
-    if (x.a != y.a) {
-        return x.a < y.a;
-    }
-    return x.b < y.b;
-}
+int PhysicsWorld::BodySlotOf(BodyId id) const { return SlotOf(bodySlotOfId_, id); }
 
-int PhysicsWorld::BodySlotOf(BodyId id) const {
-    uint32_t index = HandleIndex(id);
-    if (index >= bodies_.size()) {
-        return -1;
-    }
-    const BodySlot& slot = bodies_[index];
-    if (!slot.alive || slot.generation != HandleGeneration(id)) {
-        return -1;
-    }
-    return static_cast<int>(index);
-}
-
-int PhysicsWorld::ColliderSlotOf(ColliderId id) const {
-    uint32_t index = HandleIndex(id);
-    if (index >= colliders_.size()) {
-        return -1;
-    }
-    const ColliderSlot& slot = colliders_[index];
-    if (!slot.alive || slot.generation != HandleGeneration(id)) {
-        return -1;
-    }
-    return static_cast<int>(index);
-}
+int PhysicsWorld::ColliderSlotOf(ColliderId id) const { return SlotOf(colliderSlotOfId_, id); }
 
 // ---- Bodies ------------------------------------------------------------------------------------
 
@@ -118,53 +89,53 @@ BodyId PhysicsWorld::AddBody(const BodyState& state) {
         Log::Error("PhysicsWorld.AddBody: position or velocity is not finite; body not added");
         return kNoBody;
     }
-    uint32_t index = AllocateSlot(bodies_, freeBodies_);
-    if (index == kMaxSlots) {
-        Log::Error("PhysicsWorld.AddBody: the world holds the most bodies it can; body not added");
+    uint32_t slot = 0;
+    uint32_t id = 0;
+    if (!AllocateSlot(bodies_, freeBodies_, bodySlotOfId_, slot, id)) {
+        Log::Error("PhysicsWorld.AddBody: the world has handed out every handle; body not added");
         return kNoBody;
     }
-    BodySlot& slot = bodies_[index];
-    slot.state = state;
-    slot.alive = true;
-    slot.reported = false;
+    BodySlot& b = bodies_[slot];
+    b.state = state;
+    b.id = id;
+    b.alive = true;
+    b.reported = false;
     ++bodyCount_;
-    return MakeHandle(index, slot.generation);
+    return id;
 }
 
 void PhysicsWorld::RemoveBody(BodyId id) {
-    int index = BodySlotOf(id);
-    if (index < 0) {
+    int slot = BodySlotOf(id);
+    if (slot < 0) {
         Log::Error("PhysicsWorld.RemoveBody: no body with handle " + HandleText(id));
         return;
     }
-    BodySlot& slot = bodies_[index];
-    slot.alive = false;
-    slot.state = BodyState{};
-    slot.generation = (slot.generation + 1) & kGenerationMask;
-    freeBodies_.push_back(static_cast<uint32_t>(index));
+    bodies_[slot] = BodySlot{};
+    bodySlotOfId_[id] = kNone;
+    freeBodies_.push_back(static_cast<uint32_t>(slot));
     --bodyCount_;
 }
 
 bool PhysicsWorld::HasBody(BodyId id) const { return BodySlotOf(id) >= 0; }
 
 BodyState& PhysicsWorld::Body(BodyId id) {
-    int index = BodySlotOf(id);
-    if (index < 0) {
+    int slot = BodySlotOf(id);
+    if (slot < 0) {
         Log::Error("PhysicsWorld.Body: no body with handle " + HandleText(id));
         scratchBody_ = BodyState{};
         return scratchBody_;
     }
-    return bodies_[index].state;
+    return bodies_[slot].state;
 }
 
 const BodyState& PhysicsWorld::Body(BodyId id) const {
-    static const BodyState kNone{};
-    int index = BodySlotOf(id);
-    if (index < 0) {
+    static const BodyState kNoState{};
+    int slot = BodySlotOf(id);
+    if (slot < 0) {
         Log::Error("PhysicsWorld.Body: no body with handle " + HandleText(id));
-        return kNone;
+        return kNoState;
     }
-    return bodies_[index].state;
+    return bodies_[slot].state;
 }
 
 // ---- Colliders ---------------------------------------------------------------------------------
@@ -179,24 +150,26 @@ ColliderId PhysicsWorld::AddCollider(const ColliderDesc& desc) {
                    "; collider not added");
         return kNoCollider;
     }
-    uint32_t index = AllocateSlot(colliders_, freeColliders_);
-    if (index == kMaxSlots) {
+    uint32_t slot = 0;
+    uint32_t id = 0;
+    if (!AllocateSlot(colliders_, freeColliders_, colliderSlotOfId_, slot, id)) {
         Log::Error(
-            "PhysicsWorld.AddCollider: the world holds the most colliders it can; collider not "
-            "added");
+            "PhysicsWorld.AddCollider: the world has handed out every handle; collider not added");
         return kNoCollider;
     }
-    ColliderSlot& slot = colliders_[index];
-    slot.desc = desc;
-    slot.alive = true;
-    slot.reported = false;
+    ColliderSlot& c = colliders_[slot];
+    c.desc = desc;
+    c.id = id;
+    c.alive = true;
+    c.reported = false;
+    byOrder_.push_back(id);
     ++colliderCount_;
-    return MakeHandle(index, slot.generation);
+    return id;
 }
 
 void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedWith) {
-    int index = ColliderSlotOf(id);
-    if (index < 0) {
+    int slot = ColliderSlotOf(id);
+    if (slot < 0) {
         Log::Error("PhysicsWorld.RemoveCollider: no collider with handle " + HandleText(id));
         return;
     }
@@ -204,22 +177,21 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
         if (!adjacencyValid_) {
             BuildAdjacency();
         }
-        size_t slot = static_cast<size_t>(index);
-        if (slot + 1 < adjStart_.size()) {
+        size_t s = static_cast<size_t>(slot);
+        if (s + 1 < adjStart_.size()) {
             size_t first = endedWith.size();
-            for (uint32_t e = adjStart_[slot]; e < adjStart_[slot + 1]; ++e) {
-                Pair& p = pairs_[adjPairs_[e]];
-                // The listing may still name an earlier occupant of the slot, already ended.
+            for (uint32_t e = adjStart_[s]; e < adjStart_[s + 1]; ++e) {
+                IdPair& p = pairs_[adjPairs_[e]];
+                // The listing may name an earlier occupant of the slot, whose pairs ended.
                 if (p.a != id && p.b != id) {
                     continue;
                 }
                 endedWith.push_back(p.a == id ? p.b : p.a);
-                p.a = kNoCollider;
-                p.b = kNoCollider;
+                p = IdPair{};
                 --livePairs_;
             }
             auto orderOf = [this](ColliderId c) {
-                return colliders_[HandleIndex(c)].desc.order;
+                return colliders_[colliderSlotOfId_[c]].desc.order;
             };
             std::sort(endedWith.begin() + static_cast<std::ptrdiff_t>(first), endedWith.end(),
                       [&](ColliderId x, ColliderId y) {
@@ -229,64 +201,65 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
                       });
         }
     }
-    ColliderSlot& slot = colliders_[index];
-    slot.alive = false;
-    slot.desc = ColliderDesc{};
-    slot.generation = (slot.generation + 1) & kGenerationMask;
-    freeColliders_.push_back(static_cast<uint32_t>(index));
+    colliders_[slot] = ColliderSlot{};
+    colliderSlotOfId_[id] = kNone;
+    if (id < rankOfId_.size()) {
+        rankOfId_[id] = kNone;
+    }
+    freeColliders_.push_back(static_cast<uint32_t>(slot));
     --colliderCount_;
 }
 
 bool PhysicsWorld::HasCollider(ColliderId id) const { return ColliderSlotOf(id) >= 0; }
 
 ColliderDesc& PhysicsWorld::Collider(ColliderId id) {
-    int index = ColliderSlotOf(id);
-    if (index < 0) {
+    int slot = ColliderSlotOf(id);
+    if (slot < 0) {
         Log::Error("PhysicsWorld.Collider: no collider with handle " + HandleText(id));
         scratchCollider_ = ColliderDesc{};
         return scratchCollider_;
     }
-    return colliders_[index].desc;
+    return colliders_[slot].desc;
 }
 
 const ColliderDesc& PhysicsWorld::Collider(ColliderId id) const {
-    static const ColliderDesc kNone{};
-    int index = ColliderSlotOf(id);
-    if (index < 0) {
+    static const ColliderDesc kNoDesc{};
+    int slot = ColliderSlotOf(id);
+    if (slot < 0) {
         Log::Error("PhysicsWorld.Collider: no collider with handle " + HandleText(id));
-        return kNone;
+        return kNoDesc;
     }
-    return colliders_[index].desc;
+    return colliders_[slot].desc;
 }
 
 void PhysicsWorld::BuildAdjacency() {
     adjStart_.assign(colliders_.size() + 1, 0);
-    for (const Pair& p : pairs_) {
+    for (const IdPair& p : pairs_) {
         if (p.a == kNoCollider) {
             continue;
         }
-        ++adjStart_[HandleIndex(p.a) + 1];
-        ++adjStart_[HandleIndex(p.b) + 1];
+        ++adjStart_[colliderSlotOfId_[p.a] + 1];
+        ++adjStart_[colliderSlotOfId_[p.b] + 1];
     }
     for (size_t i = 1; i < adjStart_.size(); ++i) {
         adjStart_[i] += adjStart_[i - 1];
     }
     adjPairs_.resize(adjStart_.back());
-    query_.assign(adjStart_.begin(), adjStart_.end() - 1);  // fill cursors
+    cursor_.assign(adjStart_.begin(), adjStart_.end() - 1);
     for (size_t i = 0; i < pairs_.size(); ++i) {
-        const Pair& p = pairs_[i];
+        const IdPair& p = pairs_[i];
         if (p.a == kNoCollider) {
             continue;
         }
-        adjPairs_[query_[HandleIndex(p.a)]++] = static_cast<uint32_t>(i);
-        adjPairs_[query_[HandleIndex(p.b)]++] = static_cast<uint32_t>(i);
+        adjPairs_[cursor_[colliderSlotOfId_[p.a]]++] = static_cast<uint32_t>(i);
+        adjPairs_[cursor_[colliderSlotOfId_[p.b]]++] = static_cast<uint32_t>(i);
     }
     adjacencyValid_ = true;
 }
 
 void PhysicsWorld::GetPairs(std::vector<PhysicsPair>& out) const {
     out.clear();
-    for (const Pair& p : pairs_) {
+    for (const IdPair& p : pairs_) {
         if (p.a != kNoCollider) {
             out.push_back(PhysicsPair{p.a, p.b});
         }
@@ -331,35 +304,108 @@ void PhysicsWorld::SetGravity(const Vec3& gravity) {
 
 // ---- Step --------------------------------------------------------------------------------------
 
-PhysicsWorld::Pair PhysicsWorld::MakePair(const StepCollider& x, const StepCollider& y) const {
-    bool xFirst = x.order != y.order ? x.order < y.order : x.id < y.id;
-    const StepCollider& a = xFirst ? x : y;
-    const StepCollider& b = xFirst ? y : x;
-    return Pair{a.order, b.order, a.id, b.id};
+void PhysicsWorld::RankColliders() {
+    // Drop removed colliders, and re-sort only when an order was edited or a collider came in
+    // out of order.
+    size_t kept = 0;
+    bool sorted = true;
+    uint64_t lastOrder = 0;
+    ColliderId lastId = 0;
+    for (ColliderId id : byOrder_) {
+        int slot = ColliderSlotOf(id);
+        if (slot < 0) {
+            continue;
+        }
+        uint64_t order = colliders_[slot].desc.order;
+        if (kept > 0 && (order < lastOrder || (order == lastOrder && id < lastId))) {
+            sorted = false;
+        }
+        lastOrder = order;
+        lastId = id;
+        byOrder_[kept++] = id;
+    }
+    byOrder_.resize(kept);
+    if (!sorted) {
+        std::sort(byOrder_.begin(), byOrder_.end(), [this](ColliderId x, ColliderId y) {
+            uint64_t ox = colliders_[colliderSlotOfId_[x]].desc.order;
+            uint64_t oy = colliders_[colliderSlotOfId_[y]].desc.order;
+            return ox != oy ? ox < oy : x < y;
+        });
+    }
+    rankOfId_.resize(colliderSlotOfId_.size(), kNone);
+    for (size_t r = 0; r < byOrder_.size(); ++r) {
+        rankOfId_[byOrder_[r]] = static_cast<uint32_t>(r);
+    }
+    rankBits_ = 1;
+    while ((size_t{1} << rankBits_) < byOrder_.size()) {
+        ++rankBits_;
+    }
 }
 
-void PhysicsWorld::RefreshPairs(std::vector<Pair>& pairs) const {
-    // Drop what ended, and re-key by the current orders (an order may have been edited).
-    size_t kept = 0;
-    for (const Pair& old : pairs) {
-        if (old.a == kNoCollider) {
+void PhysicsWorld::KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t>& keys) {
+    keys.clear();
+    bool sorted = true;
+    for (const IdPair& p : pairs) {
+        if (p.a == kNoCollider) {
             continue;
         }
-        int slotA = ColliderSlotOf(old.a);
-        int slotB = ColliderSlotOf(old.b);
-        if (slotA < 0 || slotB < 0) {
-            continue;
+        uint64_t ra = rankOfId_[p.a];
+        uint64_t rb = rankOfId_[p.b];
+        if (ra == kNone || rb == kNone) {
+            continue;  // a contact of a removed collider: it ends without an event
         }
-        Pair p{colliders_[slotA].desc.order, colliders_[slotB].desc.order, old.a, old.b};
-        if (p.orderB < p.orderA || (p.orderB == p.orderA && p.b < p.a)) {
-            std::swap(p.orderA, p.orderB);
-            std::swap(p.a, p.b);
+        if (rb < ra) {
+            std::swap(ra, rb);  // an order was edited
         }
-        pairs[kept++] = p;
+        uint64_t key = (ra << rankBits_) | rb;
+        if (!keys.empty() && key < keys.back()) {
+            sorted = false;
+        }
+        keys.push_back(key);
     }
-    pairs.resize(kept);
-    if (!std::is_sorted(pairs.begin(), pairs.end(), PairLess)) {
-        std::sort(pairs.begin(), pairs.end(), PairLess);
+    if (!sorted) {
+        SortKeys(keys);
+    }
+}
+
+void PhysicsWorld::StorePairs(const std::vector<uint64_t>& keys,
+                              std::vector<IdPair>& pairs) const {
+    uint64_t mask = (uint64_t{1} << rankBits_) - 1;
+    pairs.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        pairs[i] = IdPair{byOrder_[keys[i] >> rankBits_], byOrder_[keys[i] & mask]};
+    }
+}
+
+void PhysicsWorld::SortKeys(std::vector<uint64_t>& keys) {
+    if (keys.size() < 512) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    // Least significant digit first over the bits the keys use: two passes up to 65536
+    // colliders.
+    int bits = 2 * static_cast<int>(rankBits_);
+    int digitBits = std::min((bits + 1) / 2, 16);
+    int passes = (bits + digitBits - 1) / digitBits;
+    uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
+    sortScratch_.resize(keys.size());
+    radixCounts_.resize(size_t{1} << digitBits);
+    for (int pass = 0; pass < passes; ++pass) {
+        int shift = pass * digitBits;
+        std::fill(radixCounts_.begin(), radixCounts_.end(), 0u);
+        for (uint64_t k : keys) {
+            ++radixCounts_[(k >> shift) & digitMask];
+        }
+        uint32_t sum = 0;
+        for (uint32_t& c : radixCounts_) {
+            uint32_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (uint64_t k : keys) {
+            sortScratch_[radixCounts_[(k >> shift) & digitMask]++] = k;
+        }
+        std::swap(keys, sortScratch_);
     }
 }
 
@@ -373,8 +419,7 @@ void PhysicsWorld::Integrate(float dt) {
         BodyState& s = slot.state;
         if (!IsFinite(s.position) || !IsFinite(s.velocity)) {
             if (!slot.reported) {
-                Log::Error("PhysicsWorld.Step: body " +
-                           HandleText(MakeHandle(static_cast<uint32_t>(b), slot.generation)) +
+                Log::Error("PhysicsWorld.Step: body " + HandleText(slot.id) +
                            " has a position or velocity that is not finite; it and its colliders "
                            "are left out of the step");
                 slot.reported = true;
@@ -394,16 +439,18 @@ void PhysicsWorld::Integrate(float dt) {
 }
 
 void PhysicsWorld::GatherColliders() {
-    step_.clear();
+    // Sized for every collider up front and cut to the ones taking part at the end.
+    size_t most = byOrder_.size();
+    stepShape_.resize(most);
+    stepFilter_.resize(most);
+    stepOffset_.resize(most);
+    stepRank_.resize(most);
+    size_t count = 0;
     statics_.clear();
     bodyColStart_.assign(bodies_.size() + 1, 0);
-    for (size_t c = 0; c < colliders_.size(); ++c) {
-        ColliderSlot& slot = colliders_[c];
-        if (!slot.alive) {
-            continue;
-        }
+    for (size_t rank = 0; rank < byOrder_.size(); ++rank) {
+        ColliderSlot& slot = colliders_[colliderSlotOfId_[byOrder_[rank]]];
         const ColliderDesc& desc = slot.desc;
-        ColliderId id = MakeHandle(static_cast<uint32_t>(c), slot.generation);
         const char* problem = DescProblem(desc);
         uint32_t body = kNoBody;
         if (problem == nullptr && desc.body != kNoBody) {
@@ -411,14 +458,14 @@ void PhysicsWorld::GatherColliders() {
             if (b < 0) {
                 problem = "its body was removed";
             } else if (!bodyValid_[b]) {
-                problem = "its body's position or velocity is not finite";
+                continue;  // logged with the body
             } else {
                 body = static_cast<uint32_t>(b);
             }
         }
         if (problem != nullptr) {
             if (!slot.reported) {
-                Log::Error("PhysicsWorld.Step: collider " + HandleText(id) +
+                Log::Error("PhysicsWorld.Step: collider " + HandleText(slot.id) +
                            " is left out of the step: " + problem);
                 slot.reported = true;
             }
@@ -426,37 +473,44 @@ void PhysicsWorld::GatherColliders() {
         }
         slot.reported = false;
 
-        StepCollider sc;
-        sc.shape.kind = desc.kind;
-        sc.shape.radius = desc.radius;
-        sc.shape.half = desc.halfExtents;
-        sc.shape.centre = desc.offset;
-        sc.offset = desc.offset;
-        sc.order = desc.order;
-        sc.id = id;
-        sc.body = body;
-        sc.layerBit = 1u << desc.layer;
-        sc.layerMask = layerMasks_[desc.layer];
-        sc.trigger = desc.isTrigger;
-        sc.dynamic = body != kNoBody && !bodies_[body].state.kinematic;
+        Shape shape;
+        shape.kind = desc.kind;
+        shape.radius = desc.radius;
+        shape.half = desc.halfExtents;
+        shape.centre = desc.offset;
+        StepFilter f;
+        f.layerBit = 1u << desc.layer;
+        f.layerMask = layerMasks_[desc.layer];
+        f.body = body;
+        f.trigger = desc.isTrigger;
+        f.dynamic = body != kNoBody && !bodies_[body].state.kinematic;
         if (body == kNoBody) {
-            if (!sc.trigger) {
-                statics_.push_back(static_cast<uint32_t>(step_.size()));
+            if (!f.trigger) {
+                statics_.push_back(static_cast<uint32_t>(count));
             }
         } else {
             ++bodyColStart_[body + 1];
         }
-        step_.push_back(sc);
+        stepShape_[count] = shape;
+        stepFilter_[count] = f;
+        stepOffset_[count] = desc.offset;
+        stepRank_[count] = static_cast<uint32_t>(rank);
+        ++count;
     }
-    // Group the body colliders by body (counting sort).
+    stepShape_.resize(count);
+    stepFilter_.resize(count);
+    stepOffset_.resize(count);
+    stepRank_.resize(count);
+    // Group the body colliders by body (counting sort; each group stays in rank order).
     for (size_t b = 1; b < bodyColStart_.size(); ++b) {
         bodyColStart_[b] += bodyColStart_[b - 1];
     }
     bodyCols_.resize(bodyColStart_.back());
-    candidates_.assign(bodyColStart_.begin(), bodyColStart_.end() - 1);  // fill cursors
-    for (size_t k = 0; k < step_.size(); ++k) {
-        if (step_[k].body != kNoBody) {
-            bodyCols_[candidates_[step_[k].body]++] = static_cast<uint32_t>(k);
+    cursor_.assign(bodyColStart_.begin(), bodyColStart_.end() - 1);
+    for (size_t k = 0; k < stepFilter_.size(); ++k) {
+        uint32_t body = stepFilter_[k].body;
+        if (body != kNoBody) {
+            bodyCols_[cursor_[body]++] = static_cast<uint32_t>(k);
         }
     }
 }
@@ -467,15 +521,14 @@ void PhysicsWorld::Resolve() {
     }
     staticBounds_.clear();
     for (uint32_t s : statics_) {
-        staticBounds_.push_back(ShapeBounds(step_[s].shape, 0.0f));
+        staticBounds_.push_back(ShapeBounds(stepShape_[s], 0.0f));
     }
-    staticBroad_.Build(staticBounds_);
+    // A handful of static solids (floor and walls) is quicker to test one by one.
+    bool grid = statics_.size() > kStaticScan;
+    if (grid) {
+        staticBroad_.Build(staticBounds_);
+    }
 
-    auto byOrder = [this](uint32_t x, uint32_t y) {
-        const StepCollider& cx = step_[x];
-        const StepCollider& cy = step_[y];
-        return cx.order != cy.order ? cx.order < cy.order : cx.id < cy.id;
-    };
     for (size_t b = 0; b < bodies_.size(); ++b) {
         if (!bodyValid_[b] || bodies_[b].state.kinematic) {
             continue;
@@ -490,38 +543,48 @@ void PhysicsWorld::Resolve() {
         // as a push-out can carry the body about that far.
         candidates_.clear();
         for (uint32_t k = begin; k < end; ++k) {
-            const StepCollider& c = step_[bodyCols_[k]];
-            if (c.trigger) {
+            uint32_t c = bodyCols_[k];
+            if (stepFilter_[c].trigger) {
                 continue;
             }
-            Shape moved = c.shape;
-            moved.centre = body.position + c.offset;
-            Vec3 reach = ShapeHalfSize(moved) * 2.0f;
-            query_.clear();
-            staticBroad_.Query(Aabb{moved.centre - reach, moved.centre + reach}, query_);
-            for (uint32_t q : query_) {
-                candidates_.push_back(statics_[q]);
+            Vec3 centre = body.position + stepOffset_[c];
+            Vec3 reach = ShapeHalfSize(stepShape_[c]) * 2.0f;
+            Aabb near{centre - reach, centre + reach};
+            if (grid) {
+                query_.clear();
+                staticBroad_.Query(near, query_);
+                for (uint32_t q : query_) {
+                    candidates_.push_back(statics_[q]);
+                }
+            } else {
+                for (size_t q = 0; q < statics_.size(); ++q) {
+                    if (AabbsOverlap(near, staticBounds_[q])) {
+                        candidates_.push_back(statics_[q]);
+                    }
+                }
             }
         }
         if (candidates_.empty()) {
             continue;
         }
-        std::sort(candidates_.begin(), candidates_.end(), byOrder);
-        candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
-        // The body's solids meet the static solids in creation order, both ways round.
-        std::sort(bodyCols_.begin() + begin, bodyCols_.begin() + end, byOrder);
-
+        // Step indices follow the orders: the body's solids (already in rank order) meet the
+        // static solids in creation order.
+        if (candidates_.size() > 1) {
+            std::sort(candidates_.begin(), candidates_.end());
+            candidates_.erase(std::unique(candidates_.begin(), candidates_.end()),
+                              candidates_.end());
+        }
         for (int pass = 0; pass < kResolvePasses; ++pass) {
             bool moved = false;
             for (uint32_t k = begin; k < end; ++k) {
-                const StepCollider& c = step_[bodyCols_[k]];
-                if (c.trigger) {
+                uint32_t c = bodyCols_[k];
+                if (stepFilter_[c].trigger) {
                     continue;
                 }
                 for (uint32_t s : candidates_) {
-                    Shape shape = c.shape;
-                    shape.centre = body.position + c.offset;
-                    Penetration p = Penetrate(shape, step_[s].shape);
+                    Shape shape = stepShape_[c];
+                    shape.centre = body.position + stepOffset_[c];
+                    Penetration p = Penetrate(shape, stepShape_[s]);
                     if (!(p.depth > 0.0f)) {
                         continue;
                     }
@@ -541,38 +604,46 @@ void PhysicsWorld::Resolve() {
 }
 
 void PhysicsWorld::FindPairs() {
-    bounds_.resize(step_.size());
-    for (size_t k = 0; k < step_.size(); ++k) {
-        StepCollider& c = step_[k];
-        if (c.body != kNoBody) {
-            c.shape.centre = bodies_[c.body].state.position + c.offset;
+    size_t n = stepShape_.size();
+    bounds_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        Shape& shape = stepShape_[k];
+        uint32_t body = stepFilter_[k].body;
+        if (body != kNoBody) {
+            shape.centre = bodies_[body].state.position + stepOffset_[k];
         }
         // Half the contact offset on every side: solids nearer than the offset share bounds.
-        bounds_[k] = ShapeBounds(c.shape, kContactOffset * 0.5f);
+        bounds_[k] = ShapeBounds(shape, kContactOffset * 0.5f);
     }
     broad_.Build(bounds_);
 
-    newPairs_.clear();
-    newContacts_.clear();
-    broad_.ForEachPair([this](uint32_t i, uint32_t j) {
-        const StepCollider& x = step_[i];
-        const StepCollider& y = step_[j];
+    pairKeys_.clear();
+    contactKeys_.clear();
+    const StepFilter* filters = stepFilter_.data();
+    const Shape* shapes = stepShape_.data();
+    const uint32_t* ranks = stepRank_.data();
+    int bits = static_cast<int>(rankBits_);
+    broad_.ForEachPair([&](uint32_t i, uint32_t j) {
+        const StepFilter& x = filters[i];
+        const StepFilter& y = filters[j];
         // Same body never pairs, and two static colliders share "no body".
         if ((x.layerMask & y.layerBit) == 0 || x.body == y.body) {
             return;
         }
+        // i < j, so rank i < rank j: the key puts the lower order first.
+        uint64_t key = (static_cast<uint64_t>(ranks[i]) << bits) | ranks[j];
         if (x.trigger || y.trigger) {
-            if (ShapesWithin(x.shape, y.shape, 0.0f)) {
-                newPairs_.push_back(MakePair(x, y));
+            if (ShapesWithin(shapes[i], shapes[j], 0.0f)) {
+                pairKeys_.push_back(key);
             }
         } else if (x.dynamic || y.dynamic) {
-            if (ShapesWithin(x.shape, y.shape, kContactOffset)) {
-                newContacts_.push_back(MakePair(x, y));
+            if (ShapesWithin(shapes[i], shapes[j], kContactOffset)) {
+                contactKeys_.push_back(key);
             }
         }
     });
-    std::sort(newPairs_.begin(), newPairs_.end(), PairLess);
-    std::sort(newContacts_.begin(), newContacts_.end(), PairLess);
+    SortKeys(pairKeys_);
+    SortKeys(contactKeys_);
 }
 
 void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
@@ -582,25 +653,29 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
                    " is not a finite, non-negative number; step skipped");
         return;
     }
-    RefreshPairs(pairs_);
-    RefreshPairs(contacts_);
+    RankColliders();
+    KeysOf(pairs_, oldPairKeys_);
+    KeysOf(contacts_, oldContactKeys_);
     Integrate(dt);
     GatherColliders();
     Resolve();
     FindPairs();
 
-    // Exits and enters from the difference of two sorted sets, each group in pair order.
+    // Exits and enters from the difference of two sorted key lists, each group in pair order.
+    uint64_t mask = (uint64_t{1} << rankBits_) - 1;
+    auto event = [&](PhysicsEventKind kind, uint64_t key) {
+        return PhysicsEvent{kind, byOrder_[key >> rankBits_], byOrder_[key & mask]};
+    };
     enters_.clear();
+    const std::vector<uint64_t>& before = oldPairKeys_;
+    const std::vector<uint64_t>& now = pairKeys_;
     size_t i = 0;
     size_t j = 0;
-    while (i < pairs_.size() || j < newPairs_.size()) {
-        if (j == newPairs_.size() || (i < pairs_.size() && PairLess(pairs_[i], newPairs_[j]))) {
-            events.push_back(PhysicsEvent{PhysicsEventKind::Exit, pairs_[i].a, pairs_[i].b});
-            ++i;
-        } else if (i == pairs_.size() || PairLess(newPairs_[j], pairs_[i])) {
-            enters_.push_back(
-                PhysicsEvent{PhysicsEventKind::Enter, newPairs_[j].a, newPairs_[j].b});
-            ++j;
+    while (i < before.size() || j < now.size()) {
+        if (j == now.size() || (i < before.size() && before[i] < now[j])) {
+            events.push_back(event(PhysicsEventKind::Exit, before[i++]));
+        } else if (i == before.size() || now[j] < before[i]) {
+            enters_.push_back(event(PhysicsEventKind::Enter, now[j++]));
         } else {
             ++i;
             ++j;
@@ -609,18 +684,18 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
     events.insert(events.end(), enters_.begin(), enters_.end());
     // Contacts: the touching pairs that did not touch last step.
     i = 0;
-    for (const Pair& c : newContacts_) {
-        while (i < contacts_.size() && PairLess(contacts_[i], c)) {
+    for (uint64_t key : contactKeys_) {
+        while (i < oldContactKeys_.size() && oldContactKeys_[i] < key) {
             ++i;
         }
-        if (i < contacts_.size() && !PairLess(c, contacts_[i])) {
+        if (i < oldContactKeys_.size() && oldContactKeys_[i] == key) {
             continue;
         }
-        events.push_back(PhysicsEvent{PhysicsEventKind::Contact, c.a, c.b});
+        events.push_back(event(PhysicsEventKind::Contact, key));
     }
 
-    std::swap(pairs_, newPairs_);
-    std::swap(contacts_, newContacts_);
+    StorePairs(pairKeys_, pairs_);
+    StorePairs(contactKeys_, contacts_);
     livePairs_ = pairs_.size();
     adjacencyValid_ = false;
 }

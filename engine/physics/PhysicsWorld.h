@@ -116,42 +116,37 @@ public:
 private:
     struct BodySlot {
         BodyState state;
-        uint32_t generation = 0;
+        BodyId id = kNoBody;
         bool alive = false;
         bool reported = false;  // bad state already logged
     };
     struct ColliderSlot {
         ColliderDesc desc;
-        uint32_t generation = 0;
+        ColliderId id = kNoCollider;
         bool alive = false;
         bool reported = false;  // left out of a step, already logged
     };
-    // A collider as this step sees it.
-    struct StepCollider {
-        Shape shape;
-        Vec3 offset{0.0f};
-        uint64_t order = 0;
-        ColliderId id = kNoCollider;
-        uint32_t body = kNoBody;  // body slot
+    // An overlap or contact in force; `a` has the lower order. a == kNoCollider: ended by
+    // RemoveCollider.
+    struct IdPair {
+        ColliderId a = kNoCollider;
+        ColliderId b = kNoCollider;
+    };
+    // What the pair filter reads of a collider this step.
+    struct StepFilter {
         uint32_t layerBit = 0;
         uint32_t layerMask = 0;
+        uint32_t body = kNoBody;  // body slot
         bool trigger = false;
         bool dynamic = false;
     };
-    // An overlap or contact, keyed for sorting by the colliders' orders.
-    struct Pair {
-        uint64_t orderA = 0;
-        uint64_t orderB = 0;
-        ColliderId a = kNoCollider;  // kNoCollider: ended by RemoveCollider
-        ColliderId b = kNoCollider;
-    };
-    static bool PairLess(const Pair& x, const Pair& y);
 
-    int BodySlotOf(BodyId id) const;      // -1 when not a live body
+    int BodySlotOf(BodyId id) const;  // -1 when not a live body
     int ColliderSlotOf(ColliderId id) const;
-    bool CheckDesc(const ColliderDesc& desc, const char* what, uint32_t collider) const;
-    Pair MakePair(const StepCollider& x, const StepCollider& y) const;
-    void RefreshPairs(std::vector<Pair>& pairs) const;
+    void RankColliders();
+    void KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t>& keys);
+    void StorePairs(const std::vector<uint64_t>& keys, std::vector<IdPair>& pairs) const;
+    void SortKeys(std::vector<uint64_t>& keys);
     void Integrate(float dt);
     void GatherColliders();
     void Resolve();
@@ -160,16 +155,24 @@ private:
 
     std::vector<BodySlot> bodies_;
     std::vector<uint32_t> freeBodies_;
+    std::vector<uint32_t> bodySlotOfId_;  // by handle; kNoBody once removed
     std::vector<ColliderSlot> colliders_;
     std::vector<uint32_t> freeColliders_;
+    std::vector<uint32_t> colliderSlotOfId_;
     size_t bodyCount_ = 0;
     size_t colliderCount_ = 0;
     uint32_t layerMasks_[kLayerCount];
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
 
-    // Overlaps and contacts in force after the last step, sorted by PairLess.
-    std::vector<Pair> pairs_;
-    std::vector<Pair> contacts_;
+    // Live colliders by (order, handle), with removed ones dropped at the next step; a
+    // collider's place in it is its rank, and a pair's sort key is its two ranks side by side.
+    std::vector<ColliderId> byOrder_;
+    std::vector<uint32_t> rankOfId_;  // by handle, as of the last ranking; ~0u once removed
+    uint32_t rankBits_ = 1;
+
+    // Overlaps and contacts in force after the last step, in order.
+    std::vector<IdPair> pairs_;
+    std::vector<IdPair> contacts_;
     size_t livePairs_ = 0;
     // Per collider slot, the indices into pairs_ of its overlaps; built on the first removal
     // after a step.
@@ -177,18 +180,27 @@ private:
     std::vector<uint32_t> adjStart_;
     std::vector<uint32_t> adjPairs_;
 
-    // Step scratch, kept between steps so a steady state allocates nothing.
+    // Step scratch, kept between steps so a steady state allocates nothing. Step colliders are
+    // in rank order.
     std::vector<uint8_t> bodyValid_;
-    std::vector<StepCollider> step_;
+    std::vector<Shape> stepShape_;
+    std::vector<StepFilter> stepFilter_;
+    std::vector<Vec3> stepOffset_;
+    std::vector<uint32_t> stepRank_;
     std::vector<uint32_t> bodyColStart_;  // per body slot, offsets into bodyCols_
-    std::vector<uint32_t> bodyCols_;      // step collider indices grouped by body, by order
+    std::vector<uint32_t> bodyCols_;      // step colliders grouped by body, in rank order
+    std::vector<uint32_t> cursor_;
     std::vector<uint32_t> statics_;       // step indices of static solids
     std::vector<Aabb> staticBounds_;
     std::vector<uint32_t> query_;
     std::vector<uint32_t> candidates_;
     std::vector<Aabb> bounds_;
-    std::vector<Pair> newPairs_;
-    std::vector<Pair> newContacts_;
+    std::vector<uint64_t> oldPairKeys_;
+    std::vector<uint64_t> oldContactKeys_;
+    std::vector<uint64_t> pairKeys_;
+    std::vector<uint64_t> contactKeys_;
+    std::vector<uint64_t> sortScratch_;
+    std::vector<uint32_t> radixCounts_;
     std::vector<PhysicsEvent> enters_;
     BroadPhase broad_;
     BroadPhase staticBroad_;

@@ -54,7 +54,9 @@ void Analytics::Emit(const AnalyticsEvent& event) {
 
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path file) : file_(std::move(file)) {}
 
-JsonLinesAnalytics::~JsonLinesAnalytics() { Close(); }
+JsonLinesAnalytics::~JsonLinesAnalytics() {
+    Close();
+}
 
 std::string JsonLinesAnalytics::ToJsonLine(const AnalyticsEvent& event) {
     nlohmann::ordered_json line;

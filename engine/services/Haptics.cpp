@@ -4,6 +4,8 @@ namespace engine {
 
 Haptics::~Haptics() = default;
 
-void CountingHaptics::Vibrate() { ++count; }
+void CountingHaptics::Vibrate() {
+    ++count;
+}
 
 }  // namespace engine

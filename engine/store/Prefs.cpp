@@ -22,7 +22,9 @@ using nlohmann::json;
 constexpr const char* kFormatName = "throng-prefs";
 constexpr int kFormatVersion = 1;
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 // A short, printable rendering of untrusted text for log lines.
 std::string Quoted(std::string_view text) {
@@ -100,8 +102,8 @@ bool ReadDocument(const json& doc, std::map<std::string, int>& values, std::stri
             return false;
         }
         if (!value.is_number_integer()) {
-            reason = "the value of " + Quoted(key) + " is " + value.type_name() +
-                     ", not an integer";
+            reason =
+                "the value of " + Quoted(key) + " is " + value.type_name() + ", not an integer";
             return false;
         }
         bool inRange = value.is_number_unsigned()
@@ -193,7 +195,9 @@ bool WriteAtomically(const fs::path& file, const std::string& data, std::string&
 
 }  // namespace
 
-Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) { Load(); }
+Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
+    Load();
+}
 
 bool Prefs::IsValidKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKeyLength) {
@@ -207,9 +211,13 @@ bool Prefs::IsValidKey(std::string_view key) {
     return true;
 }
 
-bool Prefs::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool Prefs::HasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
-int Prefs::GetInt(const std::string& key) const { return GetInt(key, 0); }
+int Prefs::GetInt(const std::string& key) const {
+    return GetInt(key, 0);
+}
 
 int Prefs::GetInt(const std::string& key, int defaultValue) const {
     auto it = values_.find(key);

@@ -1,5 +1,3 @@
-#include "engine/services/Analytics.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/services/Analytics.h"
 
 namespace engine {
 namespace {
@@ -27,7 +26,7 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 }
 
 class AnalyticsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
@@ -65,7 +64,7 @@ TEST_F(AnalyticsTest, JsonLinesParseBackWithTheirFields) {
     EXPECT_EQ(parsed[2], json::parse(R"({"event":"game_finished","level":"4",
         "levelComplete":false,"score":0})"));
     EXPECT_EQ(parsed[3]["level"], "bad \xef\xbf\xbd byte");  // Replacement character.
-    EXPECT_EQ(lines[0].rfind(R"({"event":)", 0), 0u);     // The event name leads each line.
+    EXPECT_EQ(lines[0].rfind(R"({"event":)", 0), 0u);        // The event name leads each line.
 }
 
 TEST_F(AnalyticsTest, HalfWrittenLastLineDoesNotSpoilTheNextEvent) {
@@ -99,9 +98,8 @@ TEST_F(AnalyticsTest, UnwritableFileLogsAnErrorForEachEventAndTheObserverStillHe
 TEST(RecordingAnalyticsTest, RecordsEventsAndTellsTheObserverAfterwards) {
     RecordingAnalytics analytics;
     std::vector<std::size_t> recordedWhenHeard;
-    analytics.SetObserver([&](const AnalyticsEvent&) {
-        recordedWhenHeard.push_back(analytics.events.size());
-    });
+    analytics.SetObserver(
+        [&](const AnalyticsEvent&) { recordedWhenHeard.push_back(analytics.events.size()); });
     std::map<std::string, std::string> props = {{"kills", "5"}};
     analytics.GameStarted("2");
     analytics.GameFinished(true, 7.5f, "2", &props);

@@ -183,9 +183,8 @@ TEST(BroadPhaseTest, GridStaysWithinAFewCellsPerBox) {
     BroadPhase broad;
     broad.Build(boxes);
     const BroadPhase::Stats& stats = broad.GetStats();
-    EXPECT_LE(static_cast<size_t>(stats.cellsX) * static_cast<size_t>(stats.cellsZ),
-              4 * boxes.size());
-    EXPECT_GT(stats.cellsX, 0);
+    EXPECT_LE(stats.cells, 4 * boxes.size() + 16 * static_cast<size_t>(stats.levels));
+    EXPECT_GT(stats.cells, 0u);
 }
 
 }  // namespace

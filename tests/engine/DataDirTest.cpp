@@ -1,5 +1,3 @@
-#include "engine/services/DataDir.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/DataDir.h"
+
 namespace engine {
 namespace {
 
 // Sets (or unsets) an environment variable for the life of the object.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -21,7 +21,7 @@ public:
     }
     ~ScopedEnv() { Apply(old_); }
 
-private:
+  private:
     void Apply(const std::optional<std::string>& value) {
         if (value) {
             ::setenv(name_, value->c_str(), 1);

@@ -1,5 +1,3 @@
-#include "engine/store/Prefs.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/store/Prefs.h"
 
 namespace engine {
 namespace {
@@ -56,7 +55,7 @@ std::vector<std::string> Lines(const LogCapture& log, LogLevel level) {
 
 // Each test gets its own empty folder; `file` is the store's path inside it.
 class PrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
@@ -65,8 +64,8 @@ protected:
                 c = '-';
             }
         }
-        dir = fs::temp_directory_path() /
-              ("throng-prefs-" + std::to_string(::getpid()) + "-" + name);
+        dir =
+            fs::temp_directory_path() / ("throng-prefs-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = dir / "prefs.json";
@@ -102,9 +101,8 @@ TEST_F(PrefsTest, SavedValuesLoadBackSortedByKey) {
 }
 
 TEST_F(PrefsTest, HandWrittenFileWithBoundaryValuesLoads) {
-    WriteText(file,
-              R"({"format":"throng-prefs","version":1,)"
-              R"("ints":{"max":2147483647,"min":-2147483648,"a key":0}})");
+    WriteText(file, R"({"format":"throng-prefs","version":1,)"
+                    R"("ints":{"max":2147483647,"min":-2147483648,"a key":0}})");
     LogCapture log;
     Prefs prefs(file);
     EXPECT_TRUE(log.Entries().empty());

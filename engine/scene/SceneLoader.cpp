@@ -1,0 +1,499 @@
+#include "engine/scene/SceneLoader.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/assets/AssetStore.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+std::string LoadError::Message() const {
+    std::string m = file.empty() ? std::string("<scene>") : file;
+    if (!path.empty()) {
+        m += ": " + path;
+    }
+    return m + ": " + reason;
+}
+
+namespace {
+
+constexpr int kMaxTemplateDepth = 16;
+
+const std::set<std::string> kEntityKeys = {"id",       "name",  "tag",        "layer",
+                                           "active",   "position", "rotation", "scale",
+                                           "components", "children"};
+const std::set<std::string> kInstanceKeys = {"template", "id",       "name",     "tag",
+                                             "layer",    "active",   "position", "rotation",
+                                             "scale",    "positions", "set"};
+
+// Builds one file's worth of entities in build mode.
+class Builder {
+public:
+    Builder(Scene& scene, AssetStore* assets, const std::string& file) : scene_(scene) {
+        load_.file = file;
+        load_.assets = assets;
+    }
+
+    LoadContext& Load() { return load_; }
+    IdMap& NewIds() {
+        idMaps_.push_back(std::make_unique<IdMap>());
+        return *idMaps_.back();
+    }
+
+    // An entry of an "entities" or "children" array; several entities for "positions".
+    bool BuildEntry(const Json& j, Entity* parent, IdMap& ids, const std::string& path,
+                    int depth, std::vector<Entity*>* made) {
+        ReadContext c{load_, path, &ids};
+        if (!j.is_object()) {
+            return c.Fail("expected an entity (an object), got " + JsonTypeName(j));
+        }
+        if (j.contains("template")) {
+            return BuildInstances(j, parent, ids, path, depth, made);
+        }
+        Entity* e = BuildPlain(j, parent, ids, path, depth);
+        if (e != nullptr && made != nullptr) {
+            made->push_back(e);
+        }
+        return e != nullptr;
+    }
+
+    // Runs the reference resolutions, in the order they were read.
+    bool Resolve() {
+        for (auto& resolve : load_.deferred) {
+            if (!resolve()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Entity*>& Order() { return order_; }
+    std::vector<Entity*>& Roots() { return roots_; }
+
+    // A template's root, for instantiation in play.
+    Entity* BuildTemplateRoot(const Template& t, Entity* parent, int depth) {
+        IdMap& inner = NewIds();
+        return BuildPlain(t.root, parent, inner, "", depth);
+    }
+
+private:
+    bool CheckKeys(const Json& j, const std::set<std::string>& allowed, const ReadContext& c) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (allowed.count(it.key()) == 0) {
+                return c.At(it.key()).Fail("unknown key \"" + it.key() + "\"");
+            }
+        }
+        return true;
+    }
+
+    bool ReadHeader(const Json& j, Entity& e, const ReadContext& c) {
+        if (j.contains("name")) {
+            std::string name;
+            if (!FieldCodec<std::string>::Read(j["name"], name, c.At("name"))) {
+                return false;
+            }
+            e.SetName(name);
+        }
+        if (j.contains("tag")) {
+            std::string tag;
+            if (!FieldCodec<std::string>::Read(j["tag"], tag, c.At("tag"))) {
+                return false;
+            }
+            e.SetTag(tag);
+        }
+        if (j.contains("layer")) {
+            std::string layer;
+            if (!FieldCodec<std::string>::Read(j["layer"], layer, c.At("layer"))) {
+                return false;
+            }
+            e.SetLayer(layer);
+        }
+        if (j.contains("active")) {
+            bool active = true;
+            if (!FieldCodec<bool>::Read(j["active"], active, c.At("active"))) {
+                return false;
+            }
+            e.SetActive(active);
+        }
+        if (j.contains("position")) {
+            Vec3 p{0.0f};
+            if (!FieldCodec<Vec3>::Read(j["position"], p, c.At("position"))) {
+                return false;
+            }
+            e.SetLocalPosition(p);
+        }
+        if (j.contains("rotation")) {
+            Vec3 r{0.0f};
+            if (!FieldCodec<Vec3>::Read(j["rotation"], r, c.At("rotation"))) {
+                return false;
+            }
+            e.SetLocalRotation(Euler(r));
+        }
+        if (j.contains("scale")) {
+            Vec3 s{1.0f};
+            if (!FieldCodec<Vec3>::Read(j["scale"], s, c.At("scale"))) {
+                return false;
+            }
+            e.SetLocalScale(s);
+        }
+        return true;
+    }
+
+    bool RegisterId(const Json& j, Entity& e, IdMap& ids, const ReadContext& c,
+                    const std::string& suffix) {
+        if (!j.contains("id")) {
+            return true;
+        }
+        if (!j["id"].is_string() || j["id"].get<std::string>().empty()) {
+            return c.At("id").Fail("expected a non-empty string id");
+        }
+        std::string id = j["id"].get<std::string>() + suffix;
+        if (id.find('/') != std::string::npos) {
+            return c.At("id").Fail("an id may not hold '/'");
+        }
+        if (!ids.emplace(id, &e).second) {
+            return c.At("id").Fail("duplicate id \"" + id + "\"");
+        }
+        return true;
+    }
+
+    Entity* BuildPlain(const Json& j, Entity* parent, IdMap& ids, const std::string& path,
+                       int depth) {
+        ReadContext c{load_, path, &ids};
+        if (!j.is_object()) {
+            c.Fail("expected an entity (an object), got " + JsonTypeName(j));
+            return nullptr;
+        }
+        if (!CheckKeys(j, kEntityKeys, c)) {
+            return nullptr;
+        }
+        Entity& e = scene_.CreateEntityForBuild("Entity", parent);
+        order_.push_back(&e);
+        if (parent == nullptr) {
+            roots_.push_back(&e);
+        }
+        if (!RegisterId(j, e, ids, c, "") || !ReadHeader(j, e, c)) {
+            return nullptr;
+        }
+        if (j.contains("components")) {
+            const Json& comps = j["components"];
+            ReadContext cc = c.At("components");
+            if (!comps.is_array()) {
+                cc.Fail("expected an array of components");
+                return nullptr;
+            }
+            for (size_t i = 0; i < comps.size(); ++i) {
+                if (!BuildComponent(comps[i], e, cc.At(i))) {
+                    return nullptr;
+                }
+            }
+        }
+        if (j.contains("children")) {
+            const Json& kids = j["children"];
+            ReadContext kc = c.At("children");
+            if (!kids.is_array()) {
+                kc.Fail("expected an array of entities");
+                return nullptr;
+            }
+            for (size_t i = 0; i < kids.size(); ++i) {
+                if (!BuildEntry(kids[i], &e, ids, kc.path + "/" + std::to_string(i), depth,
+                                nullptr)) {
+                    return nullptr;
+                }
+            }
+        }
+        return &e;
+    }
+
+    bool BuildComponent(const Json& j, Entity& e, const ReadContext& c) {
+        if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+            return c.Fail("expected a component {\"type\": \"Name\", ...}");
+        }
+        std::string type = j["type"].get<std::string>();
+        const TypeInfo* info = TypeRegistry::Instance().Find(type);
+        if (info == nullptr || !info->create) {
+            return c.At("type").Fail("unknown component type \"" + type + "\"");
+        }
+        Script& s = e.AddScript(info->create());
+        return ApplyFields(j, s, *info, c, true);
+    }
+
+    bool ApplyFields(const Json& j, Script& s, const TypeInfo& info, const ReadContext& c,
+                     bool skipType) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (skipType && it.key() == "type") {
+                continue;
+            }
+            const FieldInfo* f = info.FindField(it.key());
+            if (f == nullptr || (f->flags & kRuntime)) {
+                return c.At(it.key()).Fail("unknown field \"" + it.key() + "\" of " + info.name);
+            }
+            if (!f->read(it.value(), s, c.At(it.key()))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool BuildInstances(const Json& j, Entity* parent, IdMap& ids, const std::string& path,
+                        int depth, std::vector<Entity*>* made) {
+        ReadContext c{load_, path, &ids};
+        if (!CheckKeys(j, kInstanceKeys, c)) {
+            return false;
+        }
+        if (!j["template"].is_string()) {
+            return c.At("template").Fail("expected a template path like \"templates/name\"");
+        }
+        if (depth >= kMaxTemplateDepth) {
+            return c.At("template").Fail("templates nest too deep (a template that holds itself?)");
+        }
+        std::string error;
+        std::string tpath = j["template"].get<std::string>();
+        const Template* t =
+            load_.assets ? load_.assets->Get<Template>(tpath, error) : nullptr;
+        if (t == nullptr) {
+            return c.At("template").Fail(load_.assets ? error : "no assets folder for templates");
+        }
+        std::vector<Vec3> positions;
+        bool many = j.contains("positions");
+        if (many) {
+            if (!FieldCodec<std::vector<Vec3>>::Read(j["positions"], positions, c.At("positions"))) {
+                return false;
+            }
+            if (j.contains("position")) {
+                return c.At("position").Fail("give either \"position\" or \"positions\"");
+            }
+        } else {
+            positions.emplace_back(0.0f);
+        }
+        for (size_t k = 0; k < positions.size(); ++k) {
+            IdMap& inner = NewIds();
+            Entity* e = BuildPlain(t->root, parent, inner, "", depth + 1);
+            if (e == nullptr) {
+                // Name the template in the message, with the instance's path.
+                load_.errorReason = "in template " + tpath + " at " + load_.errorPath + ": " +
+                                    load_.errorReason;
+                load_.errorPath = path;
+                return false;
+            }
+            if (!RegisterId(j, *e, ids, c, many ? "." + std::to_string(k) : "")) {
+                return false;
+            }
+            Json header = j;
+            header.erase("template");
+            header.erase("id");
+            header.erase("positions");
+            header.erase("set");
+            if (!ReadHeader(header, *e, c)) {
+                return false;
+            }
+            if (many) {
+                e->SetLocalPosition(positions[k]);
+            }
+            if (j.contains("set") && !ApplyOverrides(j["set"], *e, c.At("set"))) {
+                return false;
+            }
+            if (made != nullptr) {
+                made->push_back(e);
+            }
+        }
+        return true;
+    }
+
+    // "set": {"Type": {...}, "Child/Path:Type": {...}} changes fields of the instance's scripts.
+    bool ApplyOverrides(const Json& set, Entity& root, const ReadContext& c) {
+        if (!set.is_object()) {
+            return c.Fail("expected an object of {\"Type\" or \"Child/Path:Type\": {fields}}");
+        }
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            ReadContext oc = c.At(it.key());
+            std::string key = it.key();
+            size_t colon = key.rfind(':');
+            std::string childPath = colon == std::string::npos ? "" : key.substr(0, colon);
+            std::string type = colon == std::string::npos ? key : key.substr(colon + 1);
+            Entity* target = childPath.empty() ? &root : root.FindChild(childPath);
+            if (target == nullptr) {
+                return oc.Fail("the template has no child \"" + childPath + "\"");
+            }
+            const TypeInfo* info = TypeRegistry::Instance().Find(type);
+            if (info == nullptr) {
+                return oc.Fail("unknown component type \"" + type + "\"");
+            }
+            Script* s = detail::FindComponentByName(*target, type);
+            if (s == nullptr) {
+                return oc.Fail("\"" + (childPath.empty() ? root.Name() : childPath) +
+                               "\" has no component " + type);
+            }
+            if (!it.value().is_object()) {
+                return oc.Fail("expected an object of fields");
+            }
+            if (!ApplyFields(it.value(), *s, *info, oc, false)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Scene& scene_;
+    LoadContext load_;
+    std::vector<std::unique_ptr<IdMap>> idMaps_;
+    std::vector<Entity*> order_;
+    std::vector<Entity*> roots_;
+};
+
+bool Finish(Builder& b, Scene& scene, LoadError& error) {
+    LoadContext& lc = b.Load();
+    if (!lc.Failed()) {
+        b.Resolve();
+    }
+    if (lc.Failed()) {
+        error.file = lc.file;
+        error.path = lc.errorPath;
+        error.reason = lc.errorReason;
+        scene.DiscardBuild(b.Roots());
+        return false;
+    }
+    scene.FinishBuild(b.Order());
+    return true;
+}
+
+}  // namespace
+
+bool SceneLoader::BuildScene(Scene& scene, const Json& document, const std::string& file,
+                             LoadError& error) {
+    Builder b(scene, &scene.GetEngine().Assets(), file);
+    ReadContext c{b.Load(), "", nullptr};
+    if (!document.is_object()) {
+        c.Fail("a scene must be a JSON object with \"entities\"");
+    } else {
+        for (auto it = document.begin(); it != document.end(); ++it) {
+            if (it.key() != "entities" && it.key() != "name") {
+                c.At(it.key()).Fail("unknown key \"" + it.key() + "\"");
+                break;
+            }
+        }
+        if (!b.Load().Failed() && document.contains("name") && !document["name"].is_string()) {
+            c.At("name").Fail("expected a string");
+        }
+        if (!b.Load().Failed()) {
+            if (!document.contains("entities") || !document["entities"].is_array()) {
+                c.At("entities").Fail("expected an array of entities");
+            } else {
+                IdMap& ids = b.NewIds();
+                const Json& list = document["entities"];
+                for (size_t i = 0; i < list.size(); ++i) {
+                    if (!b.BuildEntry(list[i], nullptr, ids, "/entities/" + std::to_string(i), 0,
+                                      nullptr)) {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return Finish(b, scene, error);
+}
+
+namespace {
+std::unique_ptr<Scene> BuildFromText(Engine& engine, const std::string& text,
+                                     const std::string& file, LoadError& error) {
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        // Parse again with exceptions only to get the parser's position for the message.
+        try {
+            Json again = Json::parse(text);
+            (void)again;
+        } catch (const Json::parse_error& e) {
+            error = {file, "", std::string("not valid JSON: ") + e.what()};
+            return nullptr;
+        }
+        error = {file, "", "not valid JSON"};
+        return nullptr;
+    }
+    std::string name = doc.is_object() && doc.contains("name") && doc["name"].is_string()
+                           ? doc["name"].get<std::string>()
+                           : file;
+    auto scene = std::make_unique<Scene>(engine, name);
+    if (!SceneLoader::BuildScene(*scene, doc, file, error)) {
+        return nullptr;
+    }
+    return scene;
+}
+}  // namespace
+
+std::unique_ptr<Scene> SceneLoader::LoadScene(Engine& engine, const std::string& file,
+                                              LoadError& error) {
+    std::string text;
+    std::string why;
+    if (!engine.Assets().ReadFile(file, text, why)) {
+        error = {file, "", why};
+        return nullptr;
+    }
+    return BuildFromText(engine, text, file, error);
+}
+
+std::unique_ptr<Scene> SceneLoader::LoadSceneFile(Engine& engine, const std::string& diskPath,
+                                                  LoadError& error) {
+    std::ifstream in(diskPath, std::ios::binary);
+    if (!in) {
+        error = {diskPath, "", "cannot open the file"};
+        return nullptr;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return BuildFromText(engine, ss.str(), diskPath, error);
+}
+
+Entity* SceneLoader::Instantiate(Scene& scene, const Template& tmpl, const Vec3* position,
+                                 const Quat* rotation, Entity* parent, LoadError& error) {
+    Builder b(scene, &scene.GetEngine().Assets(), tmpl.path);
+    Entity* root = b.BuildTemplateRoot(tmpl, parent, 1);
+    if (root != nullptr && !b.Load().Failed()) {
+        if (position != nullptr) {
+            root->SetPosition(*position);
+        }
+        if (rotation != nullptr) {
+            root->SetRotation(*rotation);
+        }
+    }
+    if (!Finish(b, scene, error)) {
+        return nullptr;
+    }
+    return root;
+}
+
+Ref<Entity> Instantiate(const Template* tmpl, const Vec3& position, const Quat& rotation,
+                        Entity* parent) {
+    if (tmpl == nullptr) {
+        Log::Error("instantiate: no template given");
+        return Ref<Entity>();
+    }
+    LoadError error;
+    Entity* e = SceneLoader::Instantiate(Engine::Current().ActiveScene(), *tmpl, &position,
+                                         &rotation, parent, error);
+    if (e == nullptr) {
+        Log::Error("instantiate failed: " + error.Message());
+        return Ref<Entity>();
+    }
+    return Ref<Entity>(e);
+}
+
+Ref<Entity> Instantiate(const Template* tmpl, Entity* parent) {
+    if (tmpl == nullptr) {
+        Log::Error("instantiate: no template given");
+        return Ref<Entity>();
+    }
+    LoadError error;
+    Entity* e = SceneLoader::Instantiate(Engine::Current().ActiveScene(), *tmpl, nullptr, nullptr,
+                                         parent, error);
+    if (e == nullptr) {
+        Log::Error("instantiate failed: " + error.Message());
+        return Ref<Entity>();
+    }
+    return Ref<Entity>(e);
+}
+
+}  // namespace engine

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimatorStateMachine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+std::shared_ptr<const AnimatorController> Controller(const json& doc) {
+    std::string error;
+    std::optional<AnimatorController> parsed = AnimatorController::Parse(doc, error);
+    EXPECT_TRUE(parsed) << error;
+    return std::make_shared<const AnimatorController>(parsed ? std::move(*parsed)
+                                                             : AnimatorController());
+}
+
+// A character: idle, running while Moving, attacking on a trigger while running, dying from
+// anywhere.
+json Character() {
+    return json::parse(R"({
+      "parameters": [ {"name":"Moving","type":"bool"}, {"name":"Attack","type":"trigger"},
+                      {"name":"Die","type":"trigger"},
+                      {"name":"Speed","type":"float","default":1.5},
+                      {"name":"Kind","type":"int","default":4} ],
+      "layers": [ { "name":"Base", "initial":"Idle",
+                    "states": [ {"name":"Idle","pose":"idle"}, {"name":"Run","pose":"run"},
+                                {"name":"Strike","pose":"strike"},
+                                {"name":"Dead","pose":"die","loop":false} ],
+                    "transitions": [
+                      {"from":"Any","to":"Dead","conditions":[{"param":"Die","mode":"trigger"}]},
+                      {"from":"Idle","to":"Run","conditions":[{"param":"Moving","mode":"true"}]},
+                      {"from":"Run","to":"Strike","conditions":[{"param":"Attack","mode":"trigger"},
+                                                               {"param":"Moving","mode":"true"}]},
+                      {"from":"Run","to":"Idle","conditions":[{"param":"Moving","mode":"false"}]},
+                      {"from":"Strike","to":"Run"} ] } ] })");
+}
+
+class AnimatorStateMachineTest : public ::testing::Test {
+  protected:
+    AnimatorStateMachine machine{Controller(Character())};
+};
+
+TEST_F(AnimatorStateMachineTest, StartsInTheInitialStateWithDefaults) {
+    EXPECT_EQ(machine.LayerCount(), 1);
+    EXPECT_EQ(machine.CurrentStateName(0), "Idle");
+    EXPECT_EQ(machine.CurrentPose(0), "idle");
+    EXPECT_FALSE(machine.GetBool("Moving"));
+    EXPECT_EQ(machine.GetFloat("Speed"), 1.5f);
+    EXPECT_EQ(machine.GetInteger("Kind"), 4);
+    EXPECT_FALSE(machine.IsTriggerSet("Die"));
+    EXPECT_TRUE(machine.HasParameter("Die", AnimatorParameterType::Trigger));
+    EXPECT_FALSE(machine.HasParameter("Die", AnimatorParameterType::Bool));
+    EXPECT_FALSE(machine.HasParameter("Fly", AnimatorParameterType::Bool));
+}
+
+TEST_F(AnimatorStateMachineTest, TransitionsFireOnUpdateAtMostOncePerLayer) {
+    machine.SetBool("Moving", true);
+    machine.SetTrigger("Attack");
+    EXPECT_EQ(machine.CurrentStateName(0), "Idle");  // Nothing moves before Update.
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Run");  // Strike would also hold: next update.
+    EXPECT_TRUE(machine.IsTriggerSet("Attack"));
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Strike");
+    machine.Update(0.1f);  // Strike -> Run has no conditions.
+    EXPECT_EQ(machine.CurrentStateName(0), "Run");
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Run");
+    machine.SetBool("Moving", false);
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Idle");
+}
+
+TEST_F(AnimatorStateMachineTest, TriggersAreConsumedOnlyByTheTransitionThatFires) {
+    // Attack is set while no transition from Idle uses it: it waits.
+    machine.SetTrigger("Attack");
+    machine.Update(0.1f);
+    machine.Update(0.1f);
+    EXPECT_TRUE(machine.IsTriggerSet("Attack"));
+    machine.SetBool("Moving", true);
+    machine.Update(0.1f);
+    ASSERT_EQ(machine.CurrentStateName(0), "Run");
+    // Run -> Strike is tried and its trigger holds, but Moving fails: Run -> Idle fires and
+    // the trigger still waits.
+    machine.SetBool("Moving", false);
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Idle");
+    EXPECT_TRUE(machine.IsTriggerSet("Attack"));
+    // Once Run -> Strike fires the trigger is gone.
+    machine.SetBool("Moving", true);
+    machine.Update(0.1f);
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Strike");
+    EXPECT_FALSE(machine.IsTriggerSet("Attack"));
+    machine.Update(0.1f);
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Run");  // No second strike.
+
+    machine.SetTrigger("Attack");
+    machine.ResetTrigger("Attack");
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Run");
+}
+
+TEST_F(AnimatorStateMachineTest, AnyStateTransitionLeavesEveryStateButItsTarget) {
+    for (const char* from : {"Idle", "Run", "Strike"}) {
+        SCOPED_TRACE(from);
+        machine.Rebind();
+        machine.SetBool("Moving", true);
+        machine.SetTrigger("Attack");
+        for (int i = 0; i < 3 && machine.CurrentStateName(0) != from; ++i) {
+            machine.Update(0.1f);
+        }
+        ASSERT_EQ(machine.CurrentStateName(0), from);
+        machine.SetTrigger("Die");
+        machine.Update(0.1f);
+        EXPECT_EQ(machine.CurrentStateName(0), "Dead");  // Authored first, so it wins.
+        EXPECT_FALSE(machine.IsTriggerSet("Die"));
+    }
+    // Already dead: the Any transition does not re-enter, and the trigger waits.
+    machine.Update(0.5f);
+    machine.SetTrigger("Die");
+    machine.Update(0.5f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Dead");
+    EXPECT_FLOAT_EQ(machine.TimeInState(0), 1.0f);
+    EXPECT_TRUE(machine.IsTriggerSet("Die"));
+}
+
+TEST_F(AnimatorStateMachineTest, TimeInStateCountsFromEntering) {
+    machine.Update(0.25f);
+    machine.Update(0.5f);
+    EXPECT_FLOAT_EQ(machine.TimeInState(0), 0.75f);
+    machine.SetBool("Moving", true);
+    machine.Update(0.25f);
+    EXPECT_EQ(machine.TimeInState(0), 0.0f);
+    machine.Update(0.25f);
+    EXPECT_FLOAT_EQ(machine.TimeInState(0), 0.25f);
+
+    LogCapture log;
+    machine.Update(-1.0f);
+    machine.Update(std::nanf(""));
+    EXPECT_FLOAT_EQ(machine.TimeInState(0), 0.25f);
+    EXPECT_EQ(log.Entries().size(), 1u);  // One warning for bad steps.
+}
+
+TEST_F(AnimatorStateMachineTest, RebindRestoresInitialStatesAndDefaults) {
+    machine.SetBool("Moving", true);
+    machine.SetFloat("Speed", 9);
+    machine.SetInteger("Kind", 1);
+    machine.Update(0.1f);
+    machine.SetTrigger("Attack");
+    machine.Update(0.3f);
+    machine.SetTrigger("Die");
+    ASSERT_EQ(machine.CurrentStateName(0), "Strike");
+
+    machine.Rebind();
+    EXPECT_EQ(machine.CurrentStateName(0), "Idle");
+    EXPECT_EQ(machine.TimeInState(0), 0.0f);
+    EXPECT_FALSE(machine.GetBool("Moving"));
+    EXPECT_EQ(machine.GetFloat("Speed"), 1.5f);
+    EXPECT_EQ(machine.GetInteger("Kind"), 4);
+    EXPECT_FALSE(machine.IsTriggerSet("Die"));
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Idle");
+    EXPECT_EQ(machine.WriteCount("Moving"), 1);  // Rebind is not a write.
+}
+
+TEST_F(AnimatorStateMachineTest, WriteCountsCountEverySetOfThatParameter) {
+    machine.SetBool("Moving", false);  // Unchanged, still a write.
+    machine.SetBool("Moving", true);
+    machine.SetTrigger("Attack");
+    machine.ResetTrigger("Attack");
+    machine.SetTrigger("Die");
+    machine.Update(0.1f);  // Consumes Die: not a write.
+    machine.SetFloat("Speed", 2);
+    EXPECT_EQ(machine.WriteCount("Moving"), 2);
+    EXPECT_EQ(machine.WriteCount("Attack"), 2);
+    EXPECT_EQ(machine.WriteCount("Die"), 1);
+    EXPECT_EQ(machine.WriteCount("Speed"), 1);
+    EXPECT_EQ(machine.WriteCount("Kind"), 0);
+    EXPECT_EQ(machine.WriteCount("Nothing"), 0);
+}
+
+TEST_F(AnimatorStateMachineTest, WrongNamesAndTypesAreIgnoredWithOneWarningEach) {
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        machine.SetBool("Flying", true);
+        EXPECT_FALSE(machine.GetBool("Flying"));
+        machine.SetFloat("Moving", 3);  // A bool, not a float.
+        EXPECT_EQ(machine.GetFloat("Moving"), 0.0f);
+        machine.SetTrigger("Speed");          // A float, not a trigger.
+        machine.SetFloat("Speed", INFINITY);  // Not finite.
+        EXPECT_EQ(machine.CurrentStateName(3), "");
+    }
+    EXPECT_EQ(machine.GetFloat("Speed"), 1.5f);
+    EXPECT_EQ(machine.WriteCount("Speed"), 0);
+    EXPECT_FALSE(machine.GetBool("Moving"));
+    const std::vector<std::string> expected = {
+        "Animator: unknown parameter \"Flying\" ignored",
+        "Animator: parameter \"Moving\" is a bool, not a float; ignored",
+        "Animator: parameter \"Speed\" is a float, not a trigger; ignored",
+        "Animator: a value that is not finite for \"Speed\" ignored",
+        "Animator: no layer 3 (the controller has 1)",
+    };
+    std::vector<std::string> warnings;
+    for (const LogEntry& e : log.Entries()) {
+        EXPECT_EQ(e.level, LogLevel::Warning);
+        warnings.push_back(e.text);
+    }
+    EXPECT_EQ(warnings, expected);
+}
+
+struct CompareCase {
+    const char* param;
+    const char* mode;
+    double threshold;
+    double value;  // Set before the update.
+    bool fires;
+};
+
+TEST(AnimatorConditionTest, ComparisonsOnFloatsAndInts) {
+    const std::vector<CompareCase> cases = {
+        {"Speed", "greater", 1.0, 1.5, true},    {"Speed", "greater", 1.0, 1.0, false},
+        {"Speed", "less", 1.0, 0.5, true},       {"Speed", "less", 1.0, 1.0, false},
+        {"Speed", "equals", 0.25, 0.25, true},   {"Speed", "equals", 0.25, 0.5, false},
+        {"Speed", "notEquals", 0.25, 0.5, true}, {"Speed", "notEquals", 0.25, 0.25, false},
+        {"Kind", "greater", 2, 3, true},         {"Kind", "greater", 2, 2, false},
+        {"Kind", "less", -1, -2, true},          {"Kind", "less", -1, -1, false},
+        {"Kind", "equals", 7, 7, true},          {"Kind", "equals", 7, 8, false},
+        {"Kind", "notEquals", 7, 8, true},       {"Kind", "notEquals", 7, 7, false},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " " + c.mode + " " + std::to_string(c.threshold) +
+                     " with " + std::to_string(c.value));
+        json doc = json::parse(R"({
+          "parameters": [ {"name":"Speed","type":"float"}, {"name":"Kind","type":"int"} ],
+          "layers": [ { "name":"Base", "initial":"A", "states": [ {"name":"A"}, {"name":"B"} ],
+                        "transitions": [ {"from":"A","to":"B","conditions":[]} ] } ] })");
+        json condition = {{"param", c.param}, {"mode", c.mode}};
+        if (std::string(c.param) == "Kind") {
+            condition["value"] = static_cast<int>(c.threshold);
+        } else {
+            condition["value"] = c.threshold;
+        }
+        doc["layers"][0]["transitions"][0]["conditions"].push_back(condition);
+        AnimatorStateMachine machine(Controller(doc));
+        if (std::string(c.param) == "Kind") {
+            machine.SetInteger("Kind", static_cast<int>(c.value));
+        } else {
+            machine.SetFloat("Speed", static_cast<float>(c.value));
+        }
+        machine.Update(0.1f);
+        EXPECT_EQ(machine.CurrentStateName(0), c.fires ? "B" : "A");
+    }
+}
+
+TEST(AnimatorLayersTest, LayersMoveIndependentlyAndShareATrigger) {
+    AnimatorStateMachine machine(Controller(json::parse(R"({
+      "parameters": [ {"name":"Hit","type":"trigger"}, {"name":"Armed","type":"bool"} ],
+      "layers": [
+        { "name":"Body", "initial":"Stand", "states": [ {"name":"Stand"}, {"name":"Flinch"} ],
+          "transitions": [ {"from":"Stand","to":"Flinch",
+                            "conditions":[{"param":"Hit","mode":"trigger"}]} ] },
+        { "name":"Arms", "initial":"Down", "states": [ {"name":"Down"}, {"name":"Up"},
+                                                      {"name":"Cover"} ],
+          "transitions": [ {"from":"Down","to":"Up","conditions":[{"param":"Armed","mode":"true"}]},
+                           {"from":"Any","to":"Cover",
+                            "conditions":[{"param":"Hit","mode":"trigger"}]} ] } ] })")));
+    machine.SetBool("Armed", true);
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Stand");
+    EXPECT_EQ(machine.CurrentStateName(1), "Up");
+    machine.SetTrigger("Hit");
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.CurrentStateName(0), "Flinch");  // Both layers saw the trigger,
+    EXPECT_EQ(machine.CurrentStateName(1), "Cover");
+    EXPECT_FALSE(machine.IsTriggerSet("Hit"));  // and it is used up.
+}
+
+TEST(AnimatorStateMachineNullTest, NullControllerPlaysAnEmptyOne) {
+    LogCapture log;
+    AnimatorStateMachine machine(nullptr);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    machine.Update(0.1f);
+    EXPECT_EQ(machine.LayerCount(), 0);
+    EXPECT_EQ(machine.CurrentStateName(0), "");
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,271 @@
+// The scene and template loader: building, references, templates, and every kind of bad input.
+#include <gtest/gtest.h>
+
+#include "engine/assets/AssetStore.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/SceneLoader.h"
+#include "support/Probe.h"
+#include "support/TempDir.h"
+
+using engine::Entity;
+using engine::Ref;
+
+namespace {
+
+enum class Mood { Calm = 0, Angry = 1 };
+
+struct Slot {
+    Ref<Entity> where;
+    float weight = 1.0f;
+};
+
+// A script with a field of every kind the loader reads.
+struct Holder : engine::Script {
+    float speed = 0.0f;
+    int count = 0;
+    bool flag = false;
+    std::string label;
+    engine::Vec3 offset{0.0f};
+    engine::Color tint{1.0f};
+    Mood mood = Mood::Calm;
+    Ref<Entity> other;
+    Ref<Holder> peer;
+    Ref<engine::SphereCollider> volume;
+    std::vector<Ref<Entity>> list;
+    std::vector<Slot> slots;
+    const engine::Template* spawn = nullptr;
+    std::vector<std::string>* journal = nullptr;
+    void onCreate() override {
+        // Every reference is resolved before any onCreate.
+        created = static_cast<bool>(other) || other.IsSet() || !list.empty();
+    }
+    bool created = false;
+    int taps = 0;
+    void Tap() { ++taps; }
+};
+
+void RegisterTestTypes() {
+    engine::RegisterEngineTypes();
+    engine::RegisterEnum<Mood>({{"Calm", 0}, {"Angry", 1}});
+    engine::RegisterRecord<Slot>("Slot").Field("where", &Slot::where).Field("weight", &Slot::weight);
+    engine::TypeRegistry::Instance()
+        .Register<Holder>("Holder")
+        .Field("speed", &Holder::speed, engine::kNonNegative)
+        .Field("count", &Holder::count)
+        .Field("flag", &Holder::flag)
+        .Field("label", &Holder::label)
+        .Field("offset", &Holder::offset)
+        .Field("tint", &Holder::tint)
+        .Field("mood", &Holder::mood)
+        .Field("other", &Holder::other)
+        .Field("peer", &Holder::peer)
+        .Field("volume", &Holder::volume)
+        .Field("list", &Holder::list)
+        .Field("slots", &Holder::slots)
+        .Field("spawn", &Holder::spawn)
+        .Method("Tap", &Holder::Tap);
+}
+
+class SceneLoaderTest : public ::testing::Test {
+protected:
+    SceneLoaderTest() {
+        engine::Log::SetEcho(false);
+        RegisterTestTypes();
+        dir.Write("templates/crate.json", R"({
+            "name": "Crate", "tag": "Box",
+            "components": [{"type": "Holder", "label": "crate", "other": {"ref": "lid"}}],
+            "children": [{"id": "lid", "name": "Lid", "components": [{"type": "SphereCollider", "radius": 2}]}]
+        })");
+        dir.Write("templates/loop.json", R"({"children": [{"template": "templates/loop"}]})");
+        dir.Write("text/hello.txt", "a, b,,c\n");
+        engine::EngineConfig cfg;
+        cfg.assetsRoot = dir.Path();
+        eng = std::make_unique<engine::Engine>(cfg);
+    }
+    ~SceneLoaderTest() override {
+        eng.reset();
+        engine::Log::SetEcho(true);
+    }
+
+    std::unique_ptr<engine::Scene> Load(const std::string& text, engine::LoadError& err) {
+        dir.Write("scenes/test.json", text);
+        return engine::SceneLoader::LoadScene(*eng, "scenes/test.json", err);
+    }
+
+    testing_support::TempDir dir;
+    std::unique_ptr<engine::Engine> eng;
+};
+
+TEST_F(SceneLoaderTest, BuildsEntitiesFieldsAndReferencesBeforeAnyHook) {
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [
+        {"id": "a", "name": "A", "tag": "T", "layer": "L", "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "components": [{"type": "Holder", "speed": 2.5, "count": 3, "flag": true, "label": "hi",
+                         "offset": [1, 0, 0], "tint": [1, 0, 0], "mood": "Angry",
+                         "other": {"ref": "b"}, "peer": {"ref": "b", "component": "Holder"},
+                         "volume": {"ref": "b/Ball"}, "list": [{"ref": "b"}, {"ref": "a"}],
+                         "slots": [{"where": {"ref": "b/Ball"}, "weight": 0.5}],
+                         "spawn": {"template": "templates/crate"}}]},
+        {"id": "b", "name": "B", "active": false,
+         "components": [{"type": "Holder"}],
+         "children": [{"name": "Ball", "components": [{"type": "SphereCollider", "radius": 1.5, "isTrigger": true}]}]}
+    ]})",
+                      err);
+    ASSERT_TRUE(scene) << err.Message();
+    Entity* a = scene->FindEntity("A");
+    Entity* b = scene->FindEntity("B");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->Tag(), "T");
+    EXPECT_EQ(a->Layer(), "L");
+    EXPECT_FALSE(b->ActiveSelf());
+    EXPECT_FLOAT_EQ(a->Position().y, 2.0f);
+    EXPECT_NEAR(engine::Yaw(a->Rotation()), 90.0f, 1e-3);
+    Holder& h = *a->GetComponent<Holder>();
+    EXPECT_TRUE(h.created) << "references are resolved before onCreate";
+    EXPECT_FLOAT_EQ(h.speed, 2.5f);
+    EXPECT_EQ(h.count, 3);
+    EXPECT_TRUE(h.flag);
+    EXPECT_EQ(h.label, "hi");
+    EXPECT_FLOAT_EQ(h.tint.w, 1.0f) << "a three-number colour is opaque";
+    EXPECT_EQ(h.mood, Mood::Angry);
+    EXPECT_EQ(h.other.Get(), b);
+    EXPECT_EQ(h.peer, b->GetComponent<Holder>());
+    EXPECT_FLOAT_EQ(h.volume->radius, 1.5f);
+    ASSERT_EQ(h.list.size(), 2u);
+    EXPECT_EQ(h.list[1].Get(), a);
+    EXPECT_FLOAT_EQ(h.slots[0].weight, 0.5f);
+    EXPECT_EQ(h.slots[0].where->Name(), "Ball");
+    ASSERT_NE(h.spawn, nullptr);
+    EXPECT_EQ(h.spawn->path, "templates/crate");
+}
+
+TEST_F(SceneLoaderTest, TemplatesMakeManyCopiesWithOverridesAndInstantiateInPlay) {
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [
+        {"id": "target", "name": "Target"},
+        {"template": "templates/crate", "id": "c", "positions": [[0, 0, 0], [5, 0, 0], [9, 0, 0]],
+         "set": {"Holder": {"count": 7, "peer": {"ref": "c.0", "component": "Holder"}},
+                 "Lid:SphereCollider": {"radius": 4}}}
+    ]})",
+                      err);
+    ASSERT_TRUE(scene) << err.Message();
+    std::vector<Entity*> crates = scene->FindEntitiesWithTag("Box");
+    ASSERT_EQ(crates.size(), 3u);
+    EXPECT_FLOAT_EQ(crates[2]->Position().x, 9.0f);
+    for (Entity* c : crates) {
+        Holder& h = *c->GetComponent<Holder>();
+        EXPECT_EQ(h.count, 7);
+        EXPECT_EQ(h.label, "crate");
+        EXPECT_EQ(h.other->Name(), "Lid") << "template references resolve inside each copy";
+        EXPECT_EQ(h.other->Parent(), c);
+        EXPECT_EQ(h.peer->GetEntity().Position().x, 0.0f);
+        EXPECT_FLOAT_EQ(c->FindChild("Lid")->GetComponent<engine::SphereCollider>()->radius, 4.0f);
+    }
+
+    eng->SetActiveScene(std::move(scene));
+    std::string why;
+    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/crate", why);
+    ASSERT_NE(t, nullptr) << why;
+    testing_support::Journal journal;
+    Ref<Entity> made = engine::Instantiate(t, {3, 0, 0}, engine::Euler(0, 0, 0));
+    ASSERT_TRUE(made);
+    EXPECT_FLOAT_EQ(made->Position().x, 3.0f);
+    EXPECT_TRUE(made->GetComponent<Holder>()->IsActive()) << "hooks run inside Instantiate";
+    EXPECT_FALSE(made->GetComponent<Holder>()->HasBegun());
+    eng->Frame(1.0f / 60.0f);
+    EXPECT_TRUE(made->GetComponent<Holder>()->HasBegun());
+}
+
+TEST_F(SceneLoaderTest, ButtonsFindMethodsByName) {
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"name": "A", "components": [{"type": "Holder"}]}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+    Holder& h = *scene->FindEntity("A")->GetComponent<Holder>();
+    EXPECT_TRUE(engine::TypeRegistry::Instance().Invoke(h, "Tap"));
+    EXPECT_FALSE(engine::TypeRegistry::Instance().Invoke(h, "Nope"));
+    EXPECT_EQ(h.taps, 1);
+}
+
+// Each kind of bad input fails the load with the file, the JSON path and the reason.
+TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        const char* path;
+        const char* reason;  // a part of the reason
+    };
+    const Case cases[] = {
+        {"bad JSON", R"({"entities": [)", "", "not valid JSON"},
+        {"not an object", R"([1, 2])", "/", "JSON object"},
+        {"unknown top key", R"({"entities": [], "extra": 1})", "/extra", "unknown key"},
+        {"unknown entity key", R"({"entities": [{"nmae": "x"}]})", "/entities/0/nmae",
+         "unknown key"},
+        {"unknown type", R"({"entities": [{"components": [{"type": "Nope"}]}]})",
+         "/entities/0/components/0/type", "unknown component type \"Nope\""},
+        {"unknown field", R"({"entities": [{"components": [{"type": "Holder", "sped": 1}]}]})",
+         "/entities/0/components/0/sped", "unknown field \"sped\" of Holder"},
+        {"wrong value type",
+         R"({"entities": [{"components": [{"type": "Holder", "speed": "fast"}]}]})",
+         "/entities/0/components/0/speed", "expected a number"},
+        {"negative radius",
+         R"({"entities": [{"components": [{"type": "SphereCollider", "radius": -1}]}]})",
+         "/entities/0/components/0/radius", "may not be negative"},
+        {"whole number expected",
+         R"({"entities": [{"components": [{"type": "Holder", "count": 1.5}]}]})",
+         "/entities/0/components/0/count", "whole number"},
+        {"bad enum", R"({"entities": [{"components": [{"type": "Holder", "mood": "Sad"}]}]})",
+         "/entities/0/components/0/mood", "unknown value \"Sad\""},
+        {"short vector", R"({"entities": [{"position": [1, 2]}]})", "/entities/0/position",
+         "array of 3 numbers"},
+        {"dangling reference",
+         R"({"entities": [{"components": [{"type": "Holder", "other": {"ref": "ghost"}}]}]})",
+         "/entities/0/components/0/other", "dangling reference \"ghost\""},
+        {"missing component",
+         R"({"entities": [{"id": "a", "components": [{"type": "Holder", "volume": {"ref": "a"}}]}]})",
+         "/entities/0/components/0/volume", "no component"},
+        {"duplicate id", R"({"entities": [{"id": "a"}, {"id": "a"}]})", "/entities/1/id",
+         "duplicate id"},
+        {"missing template", R"({"entities": [{"template": "templates/ghost"}]})",
+         "/entities/0/template", "missing file templates/ghost.json"},
+        {"path leaving the assets", R"({"entities": [{"template": "templates/../../etc/passwd"}]})",
+         "/entities/0/template", "'..'"},
+        {"absolute path", R"({"entities": [{"template": "/etc/passwd"}]})", "/entities/0/template",
+         "relative"},
+        {"asset of the wrong kind",
+         R"({"entities": [{"components": [{"type": "Holder", "spawn": {"asset": "text/hello"}}]}]})",
+         "/entities/0/components/0/spawn/asset", "not the kind"},
+        {"template holding itself", R"({"entities": [{"template": "templates/loop"}]})",
+         "/entities/0", "nest too deep"},
+        {"bad override", R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"x": 1}}}]})",
+         "/entities/0/set/Holder/x", "unknown field \"x\""},
+    };
+    for (const Case& c : cases) {
+        engine::LoadError err;
+        auto scene = Load(c.scene, err);
+        EXPECT_FALSE(scene) << c.what;
+        EXPECT_EQ(err.file, "scenes/test.json") << c.what;
+        EXPECT_EQ(err.path, c.path) << c.what << ": " << err.Message();
+        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << c.what << ": " << err.Message();
+    }
+    engine::LoadError err;
+    EXPECT_FALSE(engine::SceneLoader::LoadScene(*eng, "scenes/none.json", err));
+    EXPECT_NE(err.reason.find("missing file"), std::string::npos) << err.Message();
+}
+
+TEST_F(SceneLoaderTest, AFailedInstantiationLeavesNothingBehind) {
+    dir.Write("templates/broken.json",
+              R"({"name": "Broken", "children": [{"name": "Kid"}], "components": [{"type": "Holder", "other": {"ref": "nobody"}}]})");
+    std::string why;
+    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/broken", why);
+    ASSERT_NE(t, nullptr);
+    engine::LogCapture log;
+    Ref<Entity> made = engine::Instantiate(t);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries().back().text.find("templates/broken"), std::string::npos);
+}
+
+}  // namespace
