@@ -386,6 +386,15 @@ void Scene::Unload() {
     unloading_ = false;
 }
 
+Script* Scene::FindScriptOfExactType(std::type_index type) const {
+    for (Script* s : scripts_) {
+        if (s && s->IsActive() && std::type_index(typeid(*s)) == type) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<Entity*> Scene::FindEntitiesWithTag(const std::string& tag) const {
     std::vector<Entity*> out;
     auto it = tagIndex_.find(tag);

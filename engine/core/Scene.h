@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     Ref<T> FindObjectOfType() const;
     template <class T>
     std::vector<Ref<T>> FindObjectsOfType() const;
+    // The first active script whose dynamic type is exactly `type`, in creation order.
+    Script* FindScriptOfExactType(std::type_index type) const;
     // Active entities with the tag, in creation order (served from the tag index).
     std::vector<Entity*> FindEntitiesWithTag(const std::string& tag) const;
     // The first entity with that name in creation order, active or not; nullptr when none.

@@ -38,6 +38,13 @@ public:
     template <class Visit>
     void ForEachPair(Visit&& visit) const;
 
+    // The same pairs as ForEachPair, as visit(a, b) with positions in the build's cell order (a
+    // and b in either order): callers that copy their per-box data into that order read it from
+    // neighbouring memory. Box index of a position: BoxAt().
+    template <class Visit>
+    void ForEachSortedPair(Visit&& visit) const;
+    uint32_t BoxAt(uint32_t position) const { return indexOf_[position]; }
+
     // Appends to `out` the index of every box overlapping `query` (touching included), each once.
     void Query(const Aabb& query, std::vector<uint32_t>& out) const;
 
@@ -95,22 +102,28 @@ private:
 template <class Visit>
 void BroadPhase::Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const {
     const Proxy& a = sorted_[si];
-    uint32_t ia = indexOf_[si];
     for (uint32_t k = begin; k < end; ++k) {
-        if (!Overlap(a, sorted_[k])) {
-            continue;
-        }
-        uint32_t ib = indexOf_[k];
-        if (ia < ib) {
-            visit(ia, ib);
-        } else {
-            visit(ib, ia);
+        if (Overlap(a, sorted_[k])) {
+            visit(si, k);
         }
     }
 }
 
 template <class Visit>
 void BroadPhase::ForEachPair(Visit&& visit) const {
+    ForEachSortedPair([&](uint32_t a, uint32_t b) {
+        uint32_t ia = indexOf_[a];
+        uint32_t ib = indexOf_[b];
+        if (ia < ib) {
+            visit(ia, ib);
+        } else {
+            visit(ib, ia);
+        }
+    });
+}
+
+template <class Visit>
+void BroadPhase::ForEachSortedPair(Visit&& visit) const {
     for (int l = 0; l < kMaxLevels; ++l) {
         const Level& lv = levels_[l];
         if (lv.count == 0) {

@@ -616,31 +616,35 @@ void PhysicsWorld::FindPairs() {
         bounds_[k] = ShapeBounds(shape, kContactOffset * 0.5f);
     }
     broad_.Build(bounds_);
+    // Copied in cell order, so a cell's neighbours sit side by side for the pair loop.
+    pairData_.resize(n);
+    for (uint32_t pos = 0; pos < n; ++pos) {
+        uint32_t k = broad_.BoxAt(pos);
+        pairData_[pos] = PairData{stepShape_[k], stepFilter_[k], stepRank_[k]};
+    }
 
     pairKeys_.clear();
     contactKeys_.clear();
-    const StepFilter* filters = stepFilter_.data();
-    const Shape* shapes = stepShape_.data();
-    const uint32_t* ranks = stepRank_.data();
+    const PairData* data = pairData_.data();
     int bits = static_cast<int>(rankBits_);
-    broad_.ForEachPair([&](uint32_t i, uint32_t j) {
-        const StepFilter& x = filters[i];
-        const StepFilter& y = filters[j];
+    broad_.ForEachSortedPair([&](uint32_t a, uint32_t b) {
+        const PairData& x = data[a];
+        const PairData& y = data[b];
         // Same body never pairs, and two static colliders share "no body".
-        if ((x.layerMask & y.layerBit) == 0 || x.body == y.body) {
+        if ((x.filter.layerMask & y.filter.layerBit) == 0 || x.filter.body == y.filter.body) {
             return;
         }
-        // i < j, so rank i < rank j: the key puts the lower order first.
-        uint64_t key = (static_cast<uint64_t>(ranks[i]) << bits) | ranks[j];
-        if (x.trigger || y.trigger) {
-            if (ShapesWithin(shapes[i], shapes[j], 0.0f)) {
-                pairKeys_.push_back(key);
-            }
-        } else if (x.dynamic || y.dynamic) {
-            if (ShapesWithin(shapes[i], shapes[j], kContactOffset)) {
-                contactKeys_.push_back(key);
-            }
+        bool trigger = x.filter.trigger || y.filter.trigger;
+        if (!trigger && !x.filter.dynamic && !y.filter.dynamic) {
+            return;
         }
+        if (!ShapesWithin(x.shape, y.shape, trigger ? 0.0f : kContactOffset)) {
+            return;
+        }
+        // The lower rank (the lower order) first.
+        uint64_t lo = std::min(x.rank, y.rank);
+        uint64_t hi = std::max(x.rank, y.rank);
+        (trigger ? pairKeys_ : contactKeys_).push_back((lo << bits) | hi);
     });
     SortKeys(pairKeys_);
     SortKeys(contactKeys_);

@@ -141,6 +141,13 @@ private:
         bool dynamic = false;
     };
 
+    // What the pair test reads of a collider, copied in the broad phase's cell order.
+    struct PairData {
+        Shape shape;
+        StepFilter filter;
+        uint32_t rank = 0;
+    };
+
     int BodySlotOf(BodyId id) const;  // -1 when not a live body
     int ColliderSlotOf(ColliderId id) const;
     void RankColliders();
@@ -195,6 +202,7 @@ private:
     std::vector<uint32_t> query_;
     std::vector<uint32_t> candidates_;
     std::vector<Aabb> bounds_;
+    std::vector<PairData> pairData_;
     std::vector<uint64_t> oldPairKeys_;
     std::vector<uint64_t> oldContactKeys_;
     std::vector<uint64_t> pairKeys_;

@@ -563,6 +563,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
 
 // The engine's own components (bodies, colliders, UI, renderers, ...). Idempotent.
 void RegisterEngineTypes();
+// The user-interface and render-facing components, and the button invoker (part of the above).
+void RegisterUiTypes();
 // The engine's own asset kinds beyond templates and text: animator controllers, materials.
 void RegisterEngineAssetKinds(AssetStore& assets);
 

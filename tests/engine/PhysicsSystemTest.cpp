@@ -1,0 +1,155 @@
+// The physics components on entities: which pairs reach which scripts, when, and in what order.
+#include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "support/EngineFixture.h"
+
+using engine::Entity;
+using testing_support::Probe;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PhysicsSystemTest : public testing_support::EngineFixture {
+protected:
+    // An entity with a probe and a sphere; `body`: none, "kinematic" or "dynamic".
+    Entity& Make(const std::string& name, engine::Vec3 at, float radius, bool trigger,
+                 const std::string& body = "") {
+        Entity& e = scene().CreateEntity(name);
+        e.SetPosition(at);
+        if (!body.empty()) {
+            auto rb = e.AddComponent<engine::RigidBody>();
+            rb->isKinematic = body == "kinematic";
+        }
+        auto s = e.AddComponent<engine::SphereCollider>();
+        s->radius = radius;
+        s->isTrigger = trigger;
+        e.AddComponent<Probe>(journal, name);
+        return e;
+    }
+    void Step() {
+        // Three frames of 1/60 s hold at least one 0.02 s step.
+        Frames(2);
+    }
+    Lines Touches() {
+        Lines out;
+        for (const std::string& l : journal.lines) {
+            if (l.find("enter") != std::string::npos || l.find("exit") != std::string::npos ||
+                l.find("contact") != std::string::npos) {
+                out.push_back(l);
+            }
+        }
+        journal.Clear();
+        return out;
+    }
+};
+
+TEST_F(PhysicsSystemTest, TriggerBodyAndTriggerTriggerPairsReachBothSidesStaticStaticNever) {
+    Make("zone", {0, 0, 0}, 2.0f, true);                  // static trigger
+    Make("walker", {1, 0, 0}, 0.5f, false, "kinematic");  // solid on a body
+    Make("sensor", {0.5f, 0, 0.5f}, 0.5f, true, "kinematic");  // trigger on a body
+    Make("post", {0, 0, -1}, 0.5f, false);                // static solid: no pair with zone
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone", "zone:enter sensor",
+                                "sensor:enter zone", "walker:enter sensor", "sensor:enter walker"}));
+    scene().FindEntity("walker")->SetPosition({10, 0, 0});
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:exit walker", "walker:exit zone", "walker:exit sensor",
+                                "sensor:exit walker"}));
+}
+
+TEST_F(PhysicsSystemTest, LeavingTheWorldEndsOverlapsAtOnceWhileTheLeaverStillExists) {
+    Make("zone", {0, 0, 0}, 2.0f, true);
+    Entity& a = Make("a", {0, 0, 0}, 0.5f, false, "kinematic");
+    Entity& b = Make("b", {0, 0, 0}, 0.5f, false, "kinematic");
+    Step();
+    Touches();
+
+    // The exit is delivered inside SetActive, before it returns.
+    a.SetActive(false);
+    EXPECT_EQ(Touches(), (Lines{"zone:exit a"}));
+
+    // Destruction: at the destroy pass, and the other side can still read the leaver.
+    struct NameReader : engine::Script {
+        std::string seen;
+        void onVolumeExit(engine::Collider& other) override {
+            seen = other.GetEntity().Name() + (other.GetEntity().IsAlive() ? " alive" : " gone");
+        }
+    };
+    auto reader = scene().FindEntity("zone")->AddComponent<NameReader>();
+    scene().Destroy(b);
+    EXPECT_TRUE(Touches().empty());
+    Frame();
+    EXPECT_EQ(reader->seen, "b alive");
+    EXPECT_EQ(Touches(), (Lines{"zone:exit b"}));
+    // A reactivated collider enters again at the next step.
+    a.SetActive(true);
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter a", "a:enter zone"}));
+}
+
+TEST_F(PhysicsSystemTest, NewCollidersAndRadiusChangesCountFromTheNextStep) {
+    Entity& zone = Make("zone", {0, 0, 0}, 1.0f, true);
+    Make("far", {3, 0, 0}, 0.5f, false, "kinematic");
+    Step();
+    EXPECT_TRUE(Touches().empty());
+    zone.GetComponent<engine::SphereCollider>()->SetRadius(3.0f);
+    EXPECT_TRUE(Touches().empty());
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter far", "far:enter zone"}));
+    // Scale grows the world radius too.
+    zone.GetComponent<engine::SphereCollider>()->SetRadius(1.0f);
+    zone.SetLocalScale({1, 1, 3});
+    Step();
+    EXPECT_TRUE(Touches().empty()) << "radius 1 x largest scale 3 still reaches the mover";
+    zone.SetLocalScale({1, 1, 2});
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:exit far", "far:exit zone"}));
+}
+
+TEST_F(PhysicsSystemTest, DeliveryOrderFollowsCreationOrderOnEveryRun) {
+    auto run = [this] {
+        engine::Scene& s = engine_.NewScene("order");
+        (void)s;
+        journal.Clear();
+        for (int i = 0; i < 6; ++i) {
+            Make("z" + std::to_string(i), {static_cast<float>(i % 2), 0, 0}, 1.5f, true);
+        }
+        for (int i = 0; i < 6; ++i) {
+            Make("m" + std::to_string(i), {0.5f, 0, static_cast<float>(i % 3) * 0.2f}, 0.3f, false,
+                 "kinematic");
+        }
+        Step();
+        return Touches();
+    };
+    Lines first = run();
+    ASSERT_EQ(first.size(), 2u * 36u) << "every zone meets every mover";
+    EXPECT_EQ(first[0], "z0:enter m0");
+    EXPECT_EQ(first[1], "m0:enter z0");
+    EXPECT_EQ(first[2], "z0:enter m1");
+    EXPECT_EQ(run(), first);
+}
+
+TEST_F(PhysicsSystemTest, FloorStopsAFallingBodyAndColliderOfAChildBelongsToTheBody) {
+    Entity& floor = scene().CreateEntity("floor");
+    floor.SetPosition({0, -0.5f, 0});
+    floor.AddComponent<engine::BoxCollider>()->size = {100, 1, 100};
+    Entity& ball = scene().CreateEntity("ball");
+    ball.SetPosition({0, 3, 0});
+    auto rb = ball.AddComponent<engine::RigidBody>();
+    rb->useGravity = true;
+    ball.AddComponent<engine::SphereCollider>()->radius = 0.5f;
+    Entity& aura = scene().CreateEntity("aura", &ball);
+    auto auraCollider = aura.AddComponent<engine::SphereCollider>();
+    auraCollider->isTrigger = true;
+    auraCollider->radius = 2.0f;
+    Frames(180);
+    EXPECT_NEAR(ball.Position().y, 0.5f, 0.05f) << "resting on the floor";
+    EXPECT_NEAR(rb->velocity.y, 0.0f, 0.3f);
+    EXPECT_EQ(auraCollider->AttachedBody(), rb) << "a child's collider belongs to the body above";
+}
+
+}  // namespace
