@@ -6,6 +6,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsLayers.h"
 #include "engine/scene/BuildList.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/registry.h"
@@ -31,6 +32,15 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     config.dataDir = options.dataDir;
     config.seed = options.seed;
     engine::Engine engine(config);
+    if (engine.Assets().Exists("physics.json")) {
+        std::string text;
+        std::string why;
+        if (!engine.Assets().ReadFile("physics.json", text, why) ||
+            !engine::PhysicsLayers::LoadSettings(text, why)) {
+            err << "throng: " << why << "\n";
+            return kBadInput;
+        }
+    }
 
     if (!options.sceneFile.empty()) {
         engine::LoadError error;

@@ -21,15 +21,21 @@ float Width(const Aabb& box) { return std::max(box.max.x - box.min.x, box.max.z 
 
 }  // namespace
 
-int BroadPhase::ClampedCell(double v, double origin, double inv, int count) {
-    double t = (v - origin) * inv;
-    if (!(t > 0.0)) {
-        return 0;
-    }
-    if (t >= static_cast<double>(count - 1)) {
-        return count - 1;
-    }
-    return static_cast<int>(t);
+BroadPhase::Proxy BroadPhase::MakeProxy(const Aabb& b) {
+    Proxy p;
+    p.hi[0] = b.max.x;
+    p.hi[1] = b.max.z;
+    p.hi[2] = -b.min.x;
+    p.hi[3] = -b.min.z;
+    p.lo[0] = b.min.x;
+    p.lo[1] = b.min.z;
+    p.lo[2] = -b.max.x;
+    p.lo[3] = -b.max.z;
+    p.minY = b.min.y;
+    p.maxY = b.max.y;
+    p.cx = 0;
+    p.cz = 0;
+    return p;
 }
 
 void BroadPhase::Build(std::span<const Aabb> boxes) {
@@ -58,7 +64,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes) {
     // Each box to the lowest level whose cells are wider than it; the levels' corner bounds.
     for (size_t i = 0; i < n; ++i) {
         const Aabb& b = boxes[i];
-        proxies_[i] = Proxy{b.min.x, b.max.x, b.min.z, b.max.z, b.min.y, b.max.y, 0, 0};
+        proxies_[i] = MakeProxy(b);
         float need = Width(b) * kFit;
         int l = 0;
         float cell = base;
@@ -123,8 +129,8 @@ void BroadPhase::Build(std::span<const Aabb> boxes) {
     for (size_t i = 0; i < n; ++i) {
         Proxy& p = proxies_[i];
         const Level& lv = levels_[levelOf_[i]];
-        p.cx = ClampedCell(p.minX, lv.originX, lv.inv, lv.nx);
-        p.cz = ClampedCell(p.minZ, lv.originZ, lv.inv, lv.nz);
+        p.cx = ClampedCell(p.lo[0], lv.originX, lv.inv, lv.nx);
+        p.cz = ClampedCell(p.lo[1], lv.originZ, lv.inv, lv.nz);
         ++cellStart_[lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx + p.cx) + 1];
     }
     for (size_t c = 0; c < cells; ++c) {
@@ -141,15 +147,15 @@ void BroadPhase::Build(std::span<const Aabb> boxes) {
 }
 
 void BroadPhase::Query(const Aabb& query, std::vector<uint32_t>& out) const {
-    Proxy q{query.min.x, query.max.x, query.min.z, query.max.z, query.min.y, query.max.y, 0, 0};
+    Proxy q = MakeProxy(query);
     for (const Level& lv : levels_) {
         if (lv.count == 0) {
             continue;
         }
-        int x0 = ClampedCell(static_cast<double>(q.minX) - lv.cell, lv.originX, lv.inv, lv.nx);
-        int x1 = ClampedCell(q.maxX, lv.originX, lv.inv, lv.nx);
-        int z0 = ClampedCell(static_cast<double>(q.minZ) - lv.cell, lv.originZ, lv.inv, lv.nz);
-        int z1 = ClampedCell(q.maxZ, lv.originZ, lv.inv, lv.nz);
+        int x0 = ClampedCell(static_cast<double>(query.min.x) - lv.cell, lv.originX, lv.inv, lv.nx);
+        int x1 = ClampedCell(query.max.x, lv.originX, lv.inv, lv.nx);
+        int z0 = ClampedCell(static_cast<double>(query.min.z) - lv.cell, lv.originZ, lv.inv, lv.nz);
+        int z1 = ClampedCell(query.max.z, lv.originZ, lv.inv, lv.nz);
         for (int z = z0; z <= z1; ++z) {
             uint32_t row = lv.cellBase + static_cast<uint32_t>(z * lv.nx);
             uint32_t end = cellStart_[row + static_cast<uint32_t>(x1) + 1];

@@ -19,6 +19,11 @@
 
 #include "engine/physics/Shapes.h"
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define THRONG_BROADPHASE_SSE 1
+#endif
+
 namespace engine {
 
 class BroadPhase {
@@ -56,11 +61,16 @@ public:
     static constexpr int kMaxLevels = 32;
 
 private:
-    // A box's bounds, flattened, with its cell in its level.
-    struct Proxy {
-        float minX, maxX, minZ, maxZ, minY, maxY;
+    // A box's bounds with its cell in its level. On the plane, a overlaps b when every lane of
+    // a.lo is at most the same lane of b.hi: lo = (minX, minZ, -maxX, -maxZ) and hi = (maxX,
+    // maxZ, -minX, -minZ); negation is exact, so this is the plain comparison, four at once.
+    struct alignas(16) Proxy {
+        float hi[4];
+        float lo[4];
+        float minY, maxY;
         int32_t cx, cz;
     };
+    static Proxy MakeProxy(const Aabb& b);
     struct Level {
         double originX = 0.0;
         double originZ = 0.0;
@@ -74,13 +84,24 @@ private:
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;  // of the boxes' lower corners
     };
 
-    // Every comparison made, one branch: most candidates fail on some axis, unpredictably.
+    static bool OverlapY(const Proxy& a, const Proxy& b) {
+        return (a.minY <= b.maxY) & (b.minY <= a.maxY);
+    }
     static bool Overlap(const Proxy& a, const Proxy& b) {
-        return (a.minX <= b.maxX) & (b.minX <= a.maxX) & (a.minZ <= b.maxZ) & (b.minZ <= a.maxZ) &
-               (a.minY <= b.maxY) & (b.minY <= a.maxY);
+        return (a.lo[0] <= b.hi[0]) & (a.lo[1] <= b.hi[1]) & (a.lo[2] <= b.hi[2]) &
+               (a.lo[3] <= b.hi[3]) & OverlapY(a, b);
     }
     // The column or row of `v` in a level, clamped to its grid.
-    static int ClampedCell(double v, double origin, double inv, int count);
+    static int ClampedCell(double v, double origin, double inv, int count) {
+        double t = (v - origin) * inv;
+        if (!(t > 0.0)) {
+            return 0;
+        }
+        if (t >= static_cast<double>(count - 1)) {
+            return count - 1;
+        }
+        return static_cast<int>(t);
+    }
 
     // Calls visit(i, j) for box `si` (a position in sorted_) against sorted_[begin, end).
     template <class Visit>
@@ -100,13 +121,24 @@ private:
 };
 
 template <class Visit>
-void BroadPhase::Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const {
-    const Proxy& a = sorted_[si];
+inline void BroadPhase::Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const {
+    const Proxy* boxes = sorted_.data();
+    const Proxy& a = boxes[si];
+#if defined(THRONG_BROADPHASE_SSE)
+    __m128 lo = _mm_load_ps(a.lo);
     for (uint32_t k = begin; k < end; ++k) {
-        if (Overlap(a, sorted_[k])) {
+        if (_mm_movemask_ps(_mm_cmple_ps(lo, _mm_load_ps(boxes[k].hi))) == 0xF &&
+            OverlapY(a, boxes[k])) {
             visit(si, k);
         }
     }
+#else
+    for (uint32_t k = begin; k < end; ++k) {
+        if (Overlap(a, boxes[k])) {
+            visit(si, k);
+        }
+    }
+#endif
 }
 
 template <class Visit>
@@ -152,12 +184,13 @@ void BroadPhase::ForEachSortedPair(Visit&& visit) const {
                 if (fv.count == 0) {
                     continue;
                 }
-                int x0 = ClampedCell(static_cast<double>(p.minX) - fv.cell, fv.originX, fv.inv,
+                // lo[0], lo[1]: the box's lower corner; hi[0], hi[1]: its upper one.
+                int x0 = ClampedCell(static_cast<double>(p.lo[0]) - fv.cell, fv.originX, fv.inv,
                                      fv.nx);
-                int x1 = ClampedCell(p.maxX, fv.originX, fv.inv, fv.nx);
-                int z0 = ClampedCell(static_cast<double>(p.minZ) - fv.cell, fv.originZ, fv.inv,
+                int x1 = ClampedCell(p.hi[0], fv.originX, fv.inv, fv.nx);
+                int z0 = ClampedCell(static_cast<double>(p.lo[1]) - fv.cell, fv.originZ, fv.inv,
                                      fv.nz);
-                int z1 = ClampedCell(p.maxZ, fv.originZ, fv.inv, fv.nz);
+                int z1 = ClampedCell(p.hi[1], fv.originZ, fv.inv, fv.nz);
                 for (int z = z0; z <= z1; ++z) {
                     uint32_t r = fv.cellBase + static_cast<uint32_t>(z * fv.nx);
                     Against(si, cellStart_[r + static_cast<uint32_t>(x0)],

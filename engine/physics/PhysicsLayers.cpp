@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -74,6 +76,42 @@ void PhysicsLayers::Reset() {
         m = 0xffffffffu;
     }
     ++st.version;
+}
+
+bool PhysicsLayers::LoadSettings(const std::string& json, std::string& error) {
+    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = "physics.json: expected a JSON object {\"ignore\": [[\"A\", \"B\"], ...]}";
+        return false;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() != "ignore") {
+            error = "physics.json: /" + it.key() + ": unknown key";
+            return false;
+        }
+    }
+    if (j.contains("ignore")) {
+        const nlohmann::json& list = j["ignore"];
+        if (!list.is_array()) {
+            error = "physics.json: /ignore: expected an array of layer pairs";
+            return false;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const nlohmann::json& p = list[i];
+            if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) {
+                error = "physics.json: /ignore/" + std::to_string(i) +
+                        ": expected a pair of layer names";
+                return false;
+            }
+            pairs.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+        }
+    }
+    Reset();
+    for (const auto& [a, b] : pairs) {
+        SetCollision(a, b, false);
+    }
+    return true;
 }
 
 unsigned PhysicsLayers::Version() { return State().version; }
