@@ -1,10 +1,20 @@
-// Registers every game script with the scene loader, in one place.
+// Registers every game script with the scene loader, in one place: the engine's components, then
+// each subsystem's scripts (each subsystem lists its own in its Register*.cpp).
 #include "game/registry.h"
 
 #include "engine/scene/TypeRegistry.h"
 
 namespace game {
 
-void RegisterGameTypes() { engine::RegisterEngineTypes(); }
+void RegisterGameTypes() {
+    engine::RegisterEngineTypes();
+    RegisterCoreTypes();
+    RegisterCrowdTypes();
+    RegisterCombatTypes();
+    RegisterPlayerTypes();
+    RegisterAiTypes();
+    RegisterArenaTypes();
+    RegisterHudTypes();
+}
 
 }  // namespace game

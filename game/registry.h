@@ -6,4 +6,13 @@ namespace game {
 // bindable methods. Safe to call more than once.
 void RegisterGameTypes();
 
+// One per subsystem folder, called by RegisterGameTypes in this order.
+void RegisterCoreTypes();
+void RegisterCrowdTypes();
+void RegisterCombatTypes();
+void RegisterPlayerTypes();
+void RegisterAiTypes();
+void RegisterArenaTypes();
+void RegisterHudTypes();
+
 }  // namespace game

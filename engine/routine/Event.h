@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 
@@ -75,6 +76,17 @@ public:
         out.reserve(entries_.size());
         for (const Registration& r : entries_) {
             out.push_back(static_cast<T*>(const_cast<void*>(r.target)));
+        }
+        return out;
+    }
+
+    // The same as references that test as none once their object is gone.
+    template <class T>
+    std::vector<Ref<T>> TargetRefs() const {
+        std::vector<Ref<T>> out;
+        out.reserve(entries_.size());
+        for (const Registration& r : entries_) {
+            out.emplace_back(static_cast<T*>(const_cast<void*>(r.target)), r.liveness);
         }
         return out;
     }

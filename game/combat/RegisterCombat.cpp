@@ -1,0 +1,9 @@
+// Registers the combat scripts with the scene loader.
+#include "engine/scene/TypeRegistry.h"
+#include "game/registry.h"
+
+namespace game {
+
+void RegisterCombatTypes() {}
+
+}  // namespace game

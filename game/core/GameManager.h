@@ -1,0 +1,40 @@
+#pragma once
+// The match script: one per level scene, reachable through Instance (the newest one wins). It
+// holds the starting hit points, the parent of bullets, the list of entities fired at, and the
+// event by which a team base announces an absorbed character.
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Script.h"
+#include "engine/routine/Event.h"
+
+namespace game {
+
+class GameManager : public engine::Script {
+public:
+    // The callback type of onPeopleTeamed: one argument, the absorbed character's entity.
+    using OnPeopleTeamed = engine::Event<engine::Entity*>;
+
+    static engine::Ref<GameManager> Instance() { return instance_; }
+    static void SetInstance(engine::Ref<GameManager> manager) { instance_ = manager; }
+
+    OnPeopleTeamed onPeopleTeamed;
+    engine::Ref<engine::Entity> bulletSpawnParent;
+    std::vector<engine::Ref<engine::Entity>> shootedTargets;
+    int collectablesHealth = 3;
+    int teamMastersHealth = 3;
+
+    void onCreate() override;
+
+    // Raises onPeopleTeamed with the absorbed member's entity (called by a team's base).
+    void PeopleTeamed(engine::Entity* people);
+    // Removes one entry of `target` from shootedTargets (the first found); false when none.
+    bool RemoveShootedTarget(const engine::Entity* target);
+    bool IsShootedTarget(const engine::Entity* target) const;
+
+private:
+    static inline engine::Ref<GameManager> instance_;
+};
+
+}  // namespace game

@@ -1,0 +1,9 @@
+// Registers the crowd scripts with the scene loader.
+#include "engine/scene/TypeRegistry.h"
+#include "game/registry.h"
+
+namespace game {
+
+void RegisterCrowdTypes() {}
+
+}  // namespace game

@@ -1,0 +1,9 @@
+// Registers the player scripts with the scene loader.
+#include "engine/scene/TypeRegistry.h"
+#include "game/registry.h"
+
+namespace game {
+
+void RegisterPlayerTypes() {}
+
+}  // namespace game
