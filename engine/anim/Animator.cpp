@@ -9,8 +9,8 @@ namespace engine {
 void Animator::onCreate() {
     if (controller != nullptr) {
         // The controller is a run-wide asset that outlives every scene: share it without owning.
-        machine_ = std::make_unique<AnimatorStateMachine>(
-            std::shared_ptr<const AnimatorController>(controller, [](const AnimatorController*) {}));
+        machine_ = std::make_unique<AnimatorStateMachine>(std::shared_ptr<const AnimatorController>(
+            controller, [](const AnimatorController*) {}));
     }
 }
 
@@ -20,7 +20,8 @@ bool Animator::Ready() const {
     }
     if (!warned_) {
         warned_ = true;
-        Log::Warning("animator on '" + GetEntity().Name() + "' has no controller; parameters ignored");
+        Log::Warning("animator on '" + GetEntity().Name() +
+                     "' has no controller; parameters ignored");
     }
     return false;
 }
@@ -31,7 +32,9 @@ void Animator::onFrame() {
     }
 }
 
-bool Animator::GetBool(std::string_view name) const { return Ready() && machine_->GetBool(name); }
+bool Animator::GetBool(std::string_view name) const {
+    return Ready() && machine_->GetBool(name);
+}
 void Animator::SetBool(std::string_view name, bool value) {
     if (Ready()) {
         machine_->SetBool(name, value);

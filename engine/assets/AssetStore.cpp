@@ -6,21 +6,22 @@
 namespace engine {
 
 AssetStore::AssetStore(std::filesystem::path root) : root_(std::move(root)) {
-    RegisterKind<Template>("templates", ".json",
-                           [](const std::string& path, const std::string& content, std::string& err) {
-                               auto t = std::make_unique<Template>();
-                               t->path = path;
-                               t->root = nlohmann::json::parse(content, nullptr, false);
-                               if (t->root.is_discarded()) {
-                                   err = "not valid JSON";
-                                   return std::unique_ptr<Template>();
-                               }
-                               if (!t->root.is_object()) {
-                                   err = "a template must be one entity (a JSON object)";
-                                   return std::unique_ptr<Template>();
-                               }
-                               return t;
-                           });
+    RegisterKind<Template>(
+        "templates", ".json",
+        [](const std::string& path, const std::string& content, std::string& err) {
+            auto t = std::make_unique<Template>();
+            t->path = path;
+            t->root = nlohmann::json::parse(content, nullptr, false);
+            if (t->root.is_discarded()) {
+                err = "not valid JSON";
+                return std::unique_ptr<Template>();
+            }
+            if (!t->root.is_object()) {
+                err = "a template must be one entity (a JSON object)";
+                return std::unique_ptr<Template>();
+            }
+            return t;
+        });
     RegisterKind<TextAsset>("text", ".txt",
                             [](const std::string& path, const std::string& content, std::string&) {
                                 auto t = std::make_unique<TextAsset>();
@@ -30,7 +31,9 @@ AssetStore::AssetStore(std::filesystem::path root) : root_(std::move(root)) {
                             });
 }
 
-AssetStore::~AssetStore() { UnloadAll(); }
+AssetStore::~AssetStore() {
+    UnloadAll();
+}
 
 bool AssetStore::IsSafeRelative(const std::string& path, std::string& why) {
     if (path.empty()) {
@@ -52,8 +55,8 @@ bool AssetStore::IsSafeRelative(const std::string& path, std::string& why) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == "..") {
             why = "path \"" + path + "\" may not hold empty, '.' or '..' parts";
             return false;
@@ -127,7 +130,8 @@ void* AssetStore::Load(const std::string& path, std::type_index type, std::strin
     std::string loadError;
     std::shared_ptr<void> data = kind->second.load(path, content, loadError);
     if (!data) {
-        error = path + kind->second.extension + ": " + (loadError.empty() ? "bad asset" : loadError);
+        error =
+            path + kind->second.extension + ": " + (loadError.empty() ? "bad asset" : loadError);
         return nullptr;
     }
     auto entry = std::make_unique<Entry>();

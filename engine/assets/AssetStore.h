@@ -7,11 +7,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -41,9 +40,8 @@ public:
     // bad content. `unload` runs when the store is emptied.
     template <class T>
     void RegisterKind(const std::string& folder, const std::string& extension,
-                      std::function<std::unique_ptr<T>(const std::string& path,
-                                                       const std::string& content,
-                                                       std::string& error)>
+                      std::function<std::unique_ptr<T>(
+                          const std::string& path, const std::string& content, std::string& error)>
                           load,
                       std::function<void(T&)> unload = {}) {
         Kind k;

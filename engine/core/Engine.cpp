@@ -48,7 +48,9 @@ Analytics& Engine::GetAnalytics() {
     return *analytics_;
 }
 
-void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
+void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
+    analytics_ = std::move(analytics);
+}
 
 Haptics& Engine::GetHaptics() {
     if (!haptics_) {
@@ -57,7 +59,9 @@ Haptics& Engine::GetHaptics() {
     return *haptics_;
 }
 
-void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
+    haptics_ = std::move(haptics);
+}
 
 void Engine::Shutdown() {
     if (store_ && store_->Dirty()) {
@@ -77,7 +81,9 @@ Engine& Engine::Current() {
     return *g_current;
 }
 
-Engine* Engine::TryCurrent() { return g_current; }
+Engine* Engine::TryCurrent() {
+    return g_current;
+}
 
 Scene& Engine::NewScene(std::string name) {
     return SetActiveScene(std::make_unique<Scene>(*this, std::move(name)));
@@ -121,7 +127,8 @@ void Engine::ApplyPendingLoad() {
     scene_->Unload();
     std::unique_ptr<Scene> next = factory_(*this, index);
     if (!next) {
-        Log::Error("scene " + std::to_string(index) + " could not be loaded; the scene stays empty");
+        Log::Error("scene " + std::to_string(index) +
+                   " could not be loaded; the scene stays empty");
         next = std::make_unique<Scene>(*this, "Empty");
     }
     next->SetBuildIndex(index);
@@ -183,8 +190,12 @@ void Engine::RunFrames(int frames, float dt) {
     }
 }
 
-void Application::SetTargetFrameRate(int fps) { Engine::Current().SetTargetFrameRate(fps); }
-int Application::TargetFrameRate() { return Engine::Current().TargetFrameRate(); }
+void Application::SetTargetFrameRate(int fps) {
+    Engine::Current().SetTargetFrameRate(fps);
+}
+int Application::TargetFrameRate() {
+    return Engine::Current().TargetFrameRate();
+}
 
 // Time fronts.
 float Time::time() {
@@ -199,13 +210,23 @@ float Time::deltaTime() {
     const TimeState& t = Engine::Current().TimeData();
     return t.inPhysicsStep ? t.fixedDeltaTime : t.deltaTime;
 }
-float Time::fixedDeltaTime() { return Engine::Current().TimeData().fixedDeltaTime; }
-float Time::unscaledTime() { return static_cast<float>(Engine::Current().TimeData().unscaledTime); }
-float Time::timeScale() { return Engine::Current().TimeData().timeScale; }
+float Time::fixedDeltaTime() {
+    return Engine::Current().TimeData().fixedDeltaTime;
+}
+float Time::unscaledTime() {
+    return static_cast<float>(Engine::Current().TimeData().unscaledTime);
+}
+float Time::timeScale() {
+    return Engine::Current().TimeData().timeScale;
+}
 void Time::SetTimeScale(float scale) {
     Engine::Current().TimeData().timeScale = scale < 0.0f ? 0.0f : scale;
 }
-int64_t Time::frameCount() { return Engine::Current().TimeData().frameCount; }
-bool Time::InPhysicsStep() { return Engine::Current().TimeData().inPhysicsStep; }
+int64_t Time::frameCount() {
+    return Engine::Current().TimeData().frameCount;
+}
+bool Time::InPhysicsStep() {
+    return Engine::Current().TimeData().inPhysicsStep;
+}
 
 }  // namespace engine

@@ -20,7 +20,9 @@ void Entity::SetTag(const std::string& tag) {
     scene_->OnTagChanged(*this, old);
 }
 
-void Entity::SetLayer(const std::string& layer) { layer_ = layer; }
+void Entity::SetLayer(const std::string& layer) {
+    layer_ = layer;
+}
 
 void Entity::SetActive(bool active) {
     if (activeSelf_ == active) {

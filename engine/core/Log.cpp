@@ -53,8 +53,12 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
 }
 
-void Log::SetEcho(bool on) { State().echo = on; }
-bool Log::Echo() { return State().echo; }
+void Log::SetEcho(bool on) {
+    State().echo = on;
+}
+bool Log::Echo() {
+    return State().echo;
+}
 
 int Log::AddSink(Sink sink) {
     LogState& state = State();
@@ -77,7 +81,9 @@ LogCapture::LogCapture() {
     id_ = Log::AddSink([this](const LogEntry& e) { entries_.push_back(e); });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(id_);
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     return Count(level, text) > 0;

@@ -35,9 +35,13 @@ Pcg32& Gen() {
 
 }  // namespace
 
-void Random::Seed(uint64_t seed) { Gen().Seed(seed); }
+void Random::Seed(uint64_t seed) {
+    Gen().Seed(seed);
+}
 
-uint32_t Random::Next() { return Gen().Next(); }
+uint32_t Random::Next() {
+    return Gen().Next();
+}
 
 float Random::Range(float a, float b) {
     // 24 random bits over 2^24 - 1 steps: both ends can be drawn.

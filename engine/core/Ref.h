@@ -16,7 +16,7 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT: none converts implicitly
+    Ref(std::nullptr_t) {}           // NOLINT: none converts implicitly
     Ref(T* object) : ptr_(object) {  // NOLINT: raw engine objects convert implicitly
         if constexpr (std::is_base_of_v<Object, T>) {
             if (object) {
@@ -35,8 +35,8 @@ public:
     Ref(T* object, std::shared_ptr<Liveness> token) : ptr_(object), token_(std::move(token)) {}
 
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other)  // NOLINT: upcasts convert implicitly
+    requires std::is_convertible_v<U*, T*> Ref(
+        const Ref<U>& other)  // NOLINT: upcasts convert implicitly
         : ptr_(other.Raw()), token_(other.TokenPtr()) {}
 
     // True while the object exists.
@@ -54,7 +54,8 @@ public:
         return *ptr_;
     }
 
-    // The stored address, whether or not the object still exists. Never dereference it unless alive.
+    // The stored address, whether or not the object still exists. Never dereference it unless
+    // alive.
     T* Raw() const { return ptr_; }
     const std::shared_ptr<Liveness>& TokenPtr() const { return token_; }
     void Reset() {

@@ -12,7 +12,9 @@ namespace engine {
 Scene::Scene(Engine& engine, std::string name)
     : engine_(&engine), name_(std::move(name)), physics_(std::make_unique<PhysicsSystem>(*this)) {}
 
-Scene::~Scene() { Unload(); }
+Scene::~Scene() {
+    Unload();
+}
 
 Entity& Scene::NewEntity(std::string name, Entity* parent, bool constructed) {
     std::unique_ptr<Entity> owned(new Entity(*this, std::move(name)));
@@ -186,7 +188,8 @@ void Scene::Destroy(Entity& entity, float delay) {
         return;
     }
     if (delay > 0.0f) {
-        delayedDestroys_.push_back({Ref<Entity>(&entity), Ref<Script>(), Time::timeAsDouble() + delay});
+        delayedDestroys_.push_back(
+            {Ref<Entity>(&entity), Ref<Script>(), Time::timeAsDouble() + delay});
         return;
     }
     if (entity.destroyQueued_) {
@@ -201,7 +204,8 @@ void Scene::Destroy(Script& script, float delay) {
         return;
     }
     if (delay > 0.0f) {
-        delayedDestroys_.push_back({Ref<Entity>(), Ref<Script>(&script), Time::timeAsDouble() + delay});
+        delayedDestroys_.push_back(
+            {Ref<Entity>(), Ref<Script>(&script), Time::timeAsDouble() + delay});
         return;
     }
     if (script.destroyQueued_) {

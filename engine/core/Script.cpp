@@ -8,7 +8,9 @@ namespace engine {
 
 Script::~Script() = default;
 
-Scene& Script::GetScene() const { return entity_->GetScene(); }
+Scene& Script::GetScene() const {
+    return entity_->GetScene();
+}
 
 RoutineHandle Script::StartRoutine(Routine routine) {
     if (!IsAlive() || !active_) {
@@ -25,6 +27,8 @@ void Script::StopRoutine(const RoutineHandle& handle) {
     }
 }
 
-void Script::StopAllRoutines() { GetScene().Routines().StopAllOf(*this); }
+void Script::StopAllRoutines() {
+    GetScene().Routines().StopAllOf(*this);
+}
 
 }  // namespace engine

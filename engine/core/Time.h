@@ -6,10 +6,10 @@
 namespace engine {
 
 struct TimeState {
-    double time = 0.0;          // scaled seconds since start, at the current frame
-    double fixedTime = 0.0;     // scaled time of the latest physics step
+    double time = 0.0;       // scaled seconds since start, at the current frame
+    double fixedTime = 0.0;  // scaled time of the latest physics step
     double unscaledTime = 0.0;
-    double accumulator = 0.0;   // time not yet covered by physics steps
+    double accumulator = 0.0;  // time not yet covered by physics steps
     float deltaTime = 0.0f;
     float fixedDeltaTime = 0.02f;
     float maxStepTimePerFrame = 0.34f;

@@ -1,7 +1,6 @@
 #include "engine/physics/PhysicsLayers.h"
 
 #include <cstdint>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -114,8 +113,12 @@ bool PhysicsLayers::LoadSettings(const std::string& json, std::string& error) {
     return true;
 }
 
-unsigned PhysicsLayers::Version() { return State().version; }
+unsigned PhysicsLayers::Version() {
+    return State().version;
+}
 
-const std::vector<std::string>& PhysicsLayers::Names() { return State().names; }
+const std::vector<std::string>& PhysicsLayers::Names() {
+    return State().names;
+}
 
 }  // namespace engine

@@ -216,8 +216,8 @@ void PhysicsSystem::Step(float dt) {
     std::vector<Pinned> pinned;
     pinned.reserve(events_.size());
     for (const PhysicsEvent& e : events_) {
-        pinned.push_back({e.kind, Ref<Collider>(ColliderOf(e.a)), Ref<Collider>(ColliderOf(e.b)),
-                          e.a, e.b});
+        pinned.push_back(
+            {e.kind, Ref<Collider>(ColliderOf(e.a)), Ref<Collider>(ColliderOf(e.b)), e.a, e.b});
     }
     for (Pinned& p : pinned) {
         if (!p.a || !p.b) {
@@ -276,11 +276,19 @@ void PhysicsSystem::Clear() {
 
 // Components.
 
-void RigidBody::onActivate() { GetScene().Physics().AddBody(*this); }
-void RigidBody::onDeactivate() { GetScene().Physics().RemoveBody(*this); }
+void RigidBody::onActivate() {
+    GetScene().Physics().AddBody(*this);
+}
+void RigidBody::onDeactivate() {
+    GetScene().Physics().RemoveBody(*this);
+}
 
-void Collider::onActivate() { GetScene().Physics().AddCollider(*this); }
-void Collider::onDeactivate() { GetScene().Physics().RemoveCollider(*this); }
+void Collider::onActivate() {
+    GetScene().Physics().AddCollider(*this);
+}
+void Collider::onDeactivate() {
+    GetScene().Physics().RemoveCollider(*this);
+}
 
 float SphereCollider::WorldRadius() const {
     Vec3 s = glm::abs(GetEntity().WorldScale());

@@ -37,8 +37,8 @@ private:
 
     Scene* scene_;
     PhysicsWorld world_;
-    std::vector<RigidBody*> bodies_;     // by body id
-    std::vector<Collider*> colliders_;   // by collider id
+    std::vector<RigidBody*> bodies_;    // by body id
+    std::vector<Collider*> colliders_;  // by collider id
     std::vector<PhysicsEvent> events_;
     std::vector<uint32_t> ended_;
     unsigned layersVersion_ = ~0u;

@@ -64,7 +64,7 @@ size_t DelayScheduler::PendingCount() const {
 
 DelayHandle Delay::Run(float seconds, std::function<void()> action, const Object* owner) {
     return Engine::Current().ActiveScene().Delays().Run(Time::timeAsDouble(), seconds,
-                                                         std::move(action), owner);
+                                                        std::move(action), owner);
 }
 
 }  // namespace engine

@@ -33,8 +33,7 @@ private:
 
 class DelayScheduler {
 public:
-    DelayHandle Run(double now, float seconds, std::function<void()> action,
-                    const Object* owner);
+    DelayHandle Run(double now, float seconds, std::function<void()> action, const Object* owner);
     // Fires every action due at `now`, in the order they were scheduled.
     void Fire(double now);
     void Clear();

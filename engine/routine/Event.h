@@ -22,7 +22,7 @@ template <class R, class... Args>
 class Delegate<R(Args...)> {
 public:
     struct Registration {
-        const void* target = nullptr;       // the bound object
+        const void* target = nullptr;        // the bound object
         std::shared_ptr<Liveness> liveness;  // its engine-object token, when it is one
         std::type_index methodType = typeid(void);
         unsigned char methodBytes[2 * sizeof(void*)] = {};

@@ -23,7 +23,7 @@ struct RoutineState {
 class Routine {
 public:
     struct promise_type {
-        double resumeAt = 0.0;  // game time at which the pending wait is over
+        double resumeAt = 0.0;   // game time at which the pending wait is over
         bool waitFrame = false;  // waiting for the next frame's routine pass
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -19,7 +19,9 @@ void WaitForNextFrame::await_suspend(Routine::Handle h) const noexcept {
     h.promise().waitFrame = true;
 }
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+}
 
 RoutineHandle RoutineScheduler::Start(Script& owner, Routine routine, double /*now*/) {
     Routine::Handle h = routine.Release();
@@ -117,9 +119,9 @@ void RoutineScheduler::Resume(double now) {
 }
 
 void RoutineScheduler::Compact() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return !e.handle; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
+        entries_.end());
 }
 
 void RoutineScheduler::Clear() {

@@ -32,7 +32,7 @@ private:
         const Script* owner = nullptr;
         Routine::Handle handle;
         std::shared_ptr<RoutineState> state;
-        uint64_t pass = 0;  // pass in which it last suspended
+        uint64_t pass = 0;    // pass in which it last suspended
         bool inside = false;  // currently executing
     };
     void Finish(Entry& e);

@@ -4,8 +4,12 @@
 #include "engine/anim/MeshRenderer.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/SkinnedMeshRenderer.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -17,10 +21,6 @@
 #include "engine/ui/RichLabel.h"
 #include "engine/ui/RotationConstraint.h"
 #include "engine/ui/SimpleAnimation.h"
-#include "engine/assets/AssetStore.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/RigidBody.h"
-#include "engine/scene/TypeRegistry.h"
 
 namespace engine {
 
@@ -123,7 +123,8 @@ void RegisterUiTypes() {
 void RegisterEngineAssetKinds(AssetStore& assets) {
     // materials/NAME.json: {"color": [r, g, b, a]}
     assets.RegisterKind<Material>(
-        "materials", ".json", [](const std::string& path, const std::string& content, std::string& err) {
+        "materials", ".json",
+        [](const std::string& path, const std::string& content, std::string& err) {
             Json j = Json::parse(content, nullptr, false);
             auto m = std::make_unique<Material>();
             m->name = path.substr(path.rfind('/') + 1);
@@ -140,7 +141,8 @@ void RegisterEngineAssetKinds(AssetStore& assets) {
                     return std::unique_ptr<Material>();
                 }
             }
-            if (j.contains("color") && !FieldCodec<Color>::Read(j["color"], m->color, c.At("color"))) {
+            if (j.contains("color") &&
+                !FieldCodec<Color>::Read(j["color"], m->color, c.At("color"))) {
                 err = lc.errorPath + ": " + lc.errorReason;
                 return std::unique_ptr<Material>();
             }

@@ -23,11 +23,11 @@ namespace {
 
 constexpr int kMaxTemplateDepth = 16;
 
-const std::set<std::string> kEntityKeys = {"id",       "name",  "tag",        "layer",
-                                           "active",   "position", "rotation", "scale",
+const std::set<std::string> kEntityKeys = {"id",         "name",     "tag",      "layer",
+                                           "active",     "position", "rotation", "scale",
                                            "components", "children"};
-const std::set<std::string> kInstanceKeys = {"template", "id",       "name",     "tag",
-                                             "layer",    "active",   "position", "rotation",
+const std::set<std::string> kInstanceKeys = {"template", "id",        "name",     "tag",
+                                             "layer",    "active",    "position", "rotation",
                                              "scale",    "positions", "set"};
 
 // Builds one file's worth of entities in build mode.
@@ -45,8 +45,8 @@ public:
     }
 
     // An entry of an "entities" or "children" array; several entities for "positions".
-    bool BuildEntry(const Json& j, Entity* parent, IdMap& ids, const std::string& path,
-                    int depth, std::vector<Entity*>* made) {
+    bool BuildEntry(const Json& j, Entity* parent, IdMap& ids, const std::string& path, int depth,
+                    std::vector<Entity*>* made) {
         ReadContext c{load_, path, &ids};
         if (!j.is_object()) {
             return c.Fail("expected an entity (an object), got " + JsonTypeName(j));
@@ -253,15 +253,15 @@ private:
         }
         std::string error;
         std::string tpath = j["template"].get<std::string>();
-        const Template* t =
-            load_.assets ? load_.assets->Get<Template>(tpath, error) : nullptr;
+        const Template* t = load_.assets ? load_.assets->Get<Template>(tpath, error) : nullptr;
         if (t == nullptr) {
             return c.At("template").Fail(load_.assets ? error : "no assets folder for templates");
         }
         std::vector<Vec3> positions;
         bool many = j.contains("positions");
         if (many) {
-            if (!FieldCodec<std::vector<Vec3>>::Read(j["positions"], positions, c.At("positions"))) {
+            if (!FieldCodec<std::vector<Vec3>>::Read(j["positions"], positions,
+                                                     c.At("positions"))) {
                 return false;
             }
             if (j.contains("position")) {
@@ -275,8 +275,8 @@ private:
             Entity* e = BuildPlain(t->root, parent, inner, "", depth + 1);
             if (e == nullptr) {
                 // Name the template in the message, with the instance's path.
-                load_.errorReason = "in template " + tpath + " at " + load_.errorPath + ": " +
-                                    load_.errorReason;
+                load_.errorReason =
+                    "in template " + tpath + " at " + load_.errorPath + ": " + load_.errorReason;
                 load_.errorPath = path;
                 return false;
             }

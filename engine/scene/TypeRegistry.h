@@ -6,12 +6,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
@@ -449,7 +448,9 @@ public:
                  }
                  return true;
              },
-             [member](const R& r, const WriteContext& w) { return FieldCodec<F>::Write(r.*member, w); }});
+             [member](const R& r, const WriteContext& w) {
+                 return FieldCodec<F>::Write(r.*member, w);
+             }});
         return *this;
     }
 };
@@ -486,28 +487,30 @@ public:
     template <class F, class C>
     TypeBuilder& Field(const std::string& name, F C::*member, unsigned flags = kNoFlags) {
         static_assert(std::is_base_of_v<C, T>, "field of another class");
-        info_->fields.push_back(
-            {name, flags,
-             [member, flags](const Json& j, Script& s, const ReadContext& c) {
-                 C& obj = static_cast<C&>(static_cast<T&>(s));
-                 if (!FieldCodec<F>::Read(j, obj.*member, c)) {
-                     return false;
-                 }
-                 if constexpr (std::is_arithmetic_v<F>) {
-                     return detail::CheckFlags(static_cast<float>(obj.*member), flags, c);
-                 }
-                 return true;
-             },
-             [member](const Script& s, const WriteContext& w) {
-                 const C& obj = static_cast<const C&>(static_cast<const T&>(s));
-                 return FieldCodec<F>::Write(obj.*member, w);
-             }});
+        info_->fields.push_back({name, flags,
+                                 [member, flags](const Json& j, Script& s, const ReadContext& c) {
+                                     C& obj = static_cast<C&>(static_cast<T&>(s));
+                                     if (!FieldCodec<F>::Read(j, obj.*member, c)) {
+                                         return false;
+                                     }
+                                     if constexpr (std::is_arithmetic_v<F>) {
+                                         return detail::CheckFlags(static_cast<float>(obj.*member),
+                                                                   flags, c);
+                                     }
+                                     return true;
+                                 },
+                                 [member](const Script& s, const WriteContext& w) {
+                                     const C& obj = static_cast<const C&>(static_cast<const T&>(s));
+                                     return FieldCodec<F>::Write(obj.*member, w);
+                                 }});
         return *this;
     }
 
     template <class C>
     TypeBuilder& Method(const std::string& name, void (C::*method)()) {
-        info_->methods[name] = [method](Script& s) { (static_cast<C&>(static_cast<T&>(s)).*method)(); };
+        info_->methods[name] = [method](Script& s) {
+            (static_cast<C&>(static_cast<T&>(s)).*method)();
+        };
         return *this;
     }
 

@@ -28,7 +28,8 @@ public:
     static inline engine::Event<std::vector<engine::Ref<Multiplier>>&> onMultiplierSpawned;
 
     // Every registered leader in registration order but `_myMaster` (none leaves out nothing).
-    static std::vector<engine::Ref<TeamMaster>> GetMasters(const engine::Ref<TeamMaster>& _myMaster);
+    static std::vector<engine::Ref<TeamMaster>> GetMasters(
+        const engine::Ref<TeamMaster>& _myMaster);
     // The same, also leaving out `_ignoredMaster`.
     static std::vector<engine::Ref<TeamMaster>> GetMasters(
         const engine::Ref<TeamMaster>& _myMaster, const engine::Ref<TeamMaster>& _ignoredMaster);

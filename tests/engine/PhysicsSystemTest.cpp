@@ -48,13 +48,14 @@ protected:
 };
 
 TEST_F(PhysicsSystemTest, TriggerBodyAndTriggerTriggerPairsReachBothSidesStaticStaticNever) {
-    Make("zone", {0, 0, 0}, 2.0f, true);                  // static trigger
-    Make("walker", {1, 0, 0}, 0.5f, false, "kinematic");  // solid on a body
+    Make("zone", {0, 0, 0}, 2.0f, true);                       // static trigger
+    Make("walker", {1, 0, 0}, 0.5f, false, "kinematic");       // solid on a body
     Make("sensor", {0.5f, 0, 0.5f}, 0.5f, true, "kinematic");  // trigger on a body
-    Make("post", {0, 0, -1}, 0.5f, false);                // static solid: no pair with zone
+    Make("post", {0, 0, -1}, 0.5f, false);                     // static solid: no pair with zone
     Step();
-    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone", "zone:enter sensor",
-                                "sensor:enter zone", "walker:enter sensor", "sensor:enter walker"}));
+    EXPECT_EQ(Touches(),
+              (Lines{"zone:enter walker", "walker:enter zone", "zone:enter sensor",
+                     "sensor:enter zone", "walker:enter sensor", "sensor:enter walker"}));
     scene().FindEntity("walker")->SetPosition({10, 0, 0});
     Step();
     EXPECT_EQ(Touches(), (Lines{"zone:exit walker", "walker:exit zone", "walker:exit sensor",

@@ -87,7 +87,8 @@ TEST_F(RoutineTest, DelayedActionsFireOnceAtTheirTimeUnlessAbortedOrTheirOwnerIs
     Entity& owner = scene().CreateEntity("owner");
     engine::DelayHandle a = engine::Delay::Run(0.1f, [&] { ++fired; });
     engine::DelayHandle b = engine::Delay::Run(0.1f, [&] { ++aborted; });
-    engine::Delay::Run(0.1f, [&] { ++orphaned; }, &owner);
+    engine::Delay::Run(
+        0.1f, [&] { ++orphaned; }, &owner);
     b.Abort();
     scene().Destroy(owner);
     Frames(5);  // 5/60 s < 0.1 s

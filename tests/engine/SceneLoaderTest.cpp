@@ -49,7 +49,9 @@ struct Holder : engine::Script {
 void RegisterTestTypes() {
     engine::RegisterEngineTypes();
     engine::RegisterEnum<Mood>({{"Calm", 0}, {"Angry", 1}});
-    engine::RegisterRecord<Slot>("Slot").Field("where", &Slot::where).Field("weight", &Slot::weight);
+    engine::RegisterRecord<Slot>("Slot")
+        .Field("where", &Slot::where)
+        .Field("weight", &Slot::weight);
     engine::TypeRegistry::Instance()
         .Register<Holder>("Holder")
         .Field("speed", &Holder::speed, engine::kNonNegative)
@@ -238,7 +240,8 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
          "/entities/0/components/0/spawn/asset", "not the kind"},
         {"template holding itself", R"({"entities": [{"template": "templates/loop"}]})",
          "/entities/0", "nest too deep"},
-        {"bad override", R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"x": 1}}}]})",
+        {"bad override",
+         R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"x": 1}}}]})",
          "/entities/0/set/Holder/x", "unknown field \"x\""},
     };
     for (const Case& c : cases) {
@@ -255,8 +258,9 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
 }
 
 TEST_F(SceneLoaderTest, AFailedInstantiationLeavesNothingBehind) {
-    dir.Write("templates/broken.json",
-              R"({"name": "Broken", "children": [{"name": "Kid"}], "components": [{"type": "Holder", "other": {"ref": "nobody"}}]})");
+    dir.Write(
+        "templates/broken.json",
+        R"({"name": "Broken", "children": [{"name": "Kid"}], "components": [{"type": "Holder", "other": {"ref": "nobody"}}]})");
     std::string why;
     const engine::Template* t = eng->Assets().Get<engine::Template>("templates/broken", why);
     ASSERT_NE(t, nullptr);

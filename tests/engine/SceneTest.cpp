@@ -49,9 +49,9 @@ TEST_F(SceneTest, LoadRunsCreateAndActivateEntityByEntityThenEveryBegin) {
 
     s.FinishBuild({&a, &b, &c});
     s.FlushBegins();
-    EXPECT_EQ(journal.lines, (Lines{"a1:onCreate", "a1:onActivate", "a2:onCreate", "a2:onActivate",
-                                    "b1:onCreate", "b1:onActivate", "c1:onCreate", "a1:onBegin",
-                                    "a2:onBegin", "b1:onBegin"}));
+    EXPECT_EQ(journal.lines,
+              (Lines{"a1:onCreate", "a1:onActivate", "a2:onCreate", "a2:onActivate", "b1:onCreate",
+                     "b1:onActivate", "c1:onCreate", "a1:onBegin", "a2:onBegin", "b1:onBegin"}));
 
     // The inactive entity's script begins once it is activated, before its first frame hook.
     journal.Clear();

@@ -47,7 +47,9 @@ public:
     void onVolumeExit(engine::Collider& other) override {
         Note("exit " + other.GetEntity().Name());
     }
-    void onContact(engine::Collider& other) override { Note("contact " + other.GetEntity().Name()); }
+    void onContact(engine::Collider& other) override {
+        Note("contact " + other.GetEntity().Name());
+    }
 
     const std::string& ProbeName() const { return name_; }
 

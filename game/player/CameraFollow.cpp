@@ -1,0 +1,40 @@
+#include "game/player/CameraFollow.h"
+
+#include <limits>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace game {
+
+void CameraFollow::onBegin() {
+    if (!target) {
+        return;
+    }
+    offset = GetEntity().Position() - target->Position();
+}
+
+void CameraFollow::onPhysicsStep() {
+    if (canFollow) {
+        HandleMovement();
+    }
+}
+
+void CameraFollow::HandleMovement() {
+    // A camera without a target (never authored, or the target destroyed) stays where it is.
+    if (!target) {
+        if (!warned_) {
+            warned_ = true;
+            engine::Log::Warning("camera '" + GetEntity().Name() + "' has no target to follow");
+        }
+        return;
+    }
+    const float dt = engine::Time::fixedDeltaTime();
+    engine::Vec3 current = GetEntity().Position();
+    engine::Vec3 goal = target->Position() + offset;
+    engine::Vec3 smoothed = engine::SmoothDamp(current, goal, smoothVelocity, kSmoothTime,
+                                               std::numeric_limits<float>::infinity(), dt);
+    GetEntity().SetPosition(engine::MoveTowards(current, smoothed, followSpeed * dt));
+}
+
+}  // namespace game
