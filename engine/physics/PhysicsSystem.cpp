@@ -53,13 +53,13 @@ void PhysicsSystem::AddBody(RigidBody& body) {
         bodies_.resize(body.bodyId + 1, nullptr);
     }
     bodies_[body.bodyId] = &body;
-    // Colliders already in the world below this body now belong to it.
-    for (Collider* c : colliders_) {
-        if (c == nullptr || !c->InWorld()) {
+    // Colliders already in the world below this body now belong to it (only its own subtree can
+    // hold them, so this costs the subtree, not the scene).
+    for (const Ref<Collider>& c : body.GetEntity().GetComponentsInChildren<Collider>(true)) {
+        if (!c->InWorld() || c->body_.Get() == &body) {
             continue;
         }
-        Ref<RigidBody> nearest = c->GetEntity().GetComponentInParent<RigidBody>();
-        if (nearest.Get() == &body && c->body_.Get() != &body) {
+        if (c->GetEntity().GetComponentInParent<RigidBody>().Get() == &body) {
             c->body_ = Ref<RigidBody>(&body);
             world_.Collider(c->colliderId).body = body.bodyId;
         }
@@ -71,8 +71,8 @@ void PhysicsSystem::RemoveBody(RigidBody& body) {
         return;
     }
     // Its colliders become static until another body takes them.
-    for (Collider* c : colliders_) {
-        if (c != nullptr && c->InWorld() && c->body_.Raw() == &body) {
+    for (const Ref<Collider>& c : body.GetEntity().GetComponentsInChildren<Collider>(true)) {
+        if (c->InWorld() && c->body_.Raw() == &body) {
             c->body_.Reset();
             world_.Collider(c->colliderId).body = kNoBody;
         }

@@ -342,8 +342,10 @@ bool Prefs::KeepAside(std::string& message) {
             message = "cannot check " + target.string() + ": " + ec.message();
             return false;
         }
+        // Built in two appends: GCC 12 warns falsely on "-" + std::string at -O3.
         target = base;
-        target += "-" + std::to_string(n);
+        target += "-";
+        target += std::to_string(n);
     }
     std::error_code ec;
     fs::rename(file_, target, ec);
