@@ -1,14 +1,14 @@
 #include "app/Cli.h"
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
-#include <CLI/CLI.hpp>
-
 #include "app/HeadlessRun.h"
+#include "app/PrefsCommand.h"
 
 namespace app {
 
@@ -32,7 +32,8 @@ int RunCli(int argc, const char* const* argv) {
     cli.fallthrough();
 
     std::string assets = DefaultAssets().string();
-    cli.add_option("--assets", assets, "The assets folder (build.json, scenes, templates, teams, text)")
+    cli.add_option("--assets", assets,
+                   "The assets folder (build.json, scenes, templates, teams, text)")
         ->capture_default_str();
 
     RunOptions run;
@@ -41,9 +42,36 @@ int RunCli(int argc, const char* const* argv) {
     runCmd->add_option("--scene", run.sceneFile, "A scene file to run instead of the build");
     runCmd->add_option("--seconds", run.seconds, "Game seconds to run")->capture_default_str();
     runCmd->add_option("--seed", run.seed, "Seed of the random generator")->capture_default_str();
-    runCmd->add_option("--data-dir", run.dataDir,
-                       "Folder of the saved progress and analytics (default: the user's data folder)");
+    runCmd->add_option(
+        "--data-dir", run.dataDir,
+        "Folder of the saved progress and analytics (default: the user's data folder)");
     runCmd->add_flag("--quiet", run.quiet, "Write no log lines to standard error");
+
+    PrefsOptions prefs;
+    CLI::App* prefsCmd = cli.add_subcommand(
+        "prefs", "Read or change the saved progress (the store of the data folder)");
+    prefsCmd->require_subcommand(1);
+    prefsCmd->fallthrough();
+    prefsCmd->add_option("--data-dir", prefs.dataDir,
+                         "Folder of the saved progress (default: the user's data folder)");
+    prefsCmd->footer(
+        "Keys are 1 to 128 printable ASCII characters; values are whole numbers in the 32-bit "
+        "range.\nThe game's keys: \"level\" (the next level to play) and \"Tutorial\".\n"
+        "Exit 0 when done; 1 when get or delete finds no such key, or the store cannot be "
+        "saved;\n2 for a bad key, value or arguments (the file is left as it was).");
+    CLI::App* listCmd = prefsCmd->add_subcommand("list", "Print every key=value line, sorted");
+    CLI::App* getCmd = prefsCmd->add_subcommand("get", "Print the value of KEY (exit 1: absent)");
+    getCmd->add_option("KEY", prefs.key, "The key")->required();
+    CLI::App* setCmd = prefsCmd->add_subcommand("set", "Store VALUE under KEY and save");
+    setCmd->add_option("KEY", prefs.key, "The key")->required();
+    setCmd->add_option("VALUE", prefs.value, "A whole number, -2147483648 to 2147483647")
+        ->required();
+    CLI::App* deleteCmd =
+        prefsCmd->add_subcommand("delete", "Remove KEY and save (exit 1: absent)");
+    deleteCmd->add_option("KEY", prefs.key, "The key")->required();
+    for (CLI::App* action : {listCmd, getCmd, setCmd, deleteCmd}) {
+        action->fallthrough();
+    }
 
     try {
         cli.parse(argc, argv);
@@ -63,6 +91,14 @@ int RunCli(int argc, const char* const* argv) {
             return kBadInput;
         }
         return RunHeadless(run, std::cout, std::cerr);
+    }
+    if (prefsCmd->parsed()) {
+        for (CLI::App* action : {listCmd, getCmd, setCmd, deleteCmd}) {
+            if (action->parsed()) {
+                prefs.action = action->get_name();
+            }
+        }
+        return RunPrefs(prefs, std::cout, std::cerr);
     }
     return kBadInput;
 }

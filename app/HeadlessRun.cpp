@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
@@ -59,6 +60,13 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             err << "throng: " << why << "\n";
             return kBadInput;
         }
+        if (build.scenes.size() < 2) {
+            // Index 0 is the boot scene; the boot loads a level scene from index 1 on.
+            err << "throng: build.json: /scenes: the build lists " << build.scenes.size()
+                << " scene and no level scene; it needs the boot scene and at least one level "
+                   "scene\n";
+            return kBadInput;
+        }
         // The boot scene is loaded directly so that a broken file stops the run with its message.
         engine::LoadError error;
         std::unique_ptr<engine::Scene> boot =
@@ -75,8 +83,10 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
 
     engine.RunFor(options.seconds, kFrame);
     engine.Shutdown();
-    out << "run finished: scene \"" << engine.ActiveScene().Name() << "\", "
-        << engine::Time::frameCount() << " frames, " << engine::Time::time()
+    const int index = engine.ActiveSceneIndex();
+    out << "run finished: scene \"" << engine.ActiveScene().Name() << "\" ("
+        << (index >= 0 ? "build index " + std::to_string(index) : std::string("not in the build"))
+        << "), " << engine::Time::frameCount() << " frames, " << engine::Time::time()
         << " s of game time\n";
     return 0;
 }

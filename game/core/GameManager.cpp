@@ -1,6 +1,13 @@
 #include "game/core/GameManager.h"
 
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/services/Analytics.h"
+#include "engine/store/Prefs.h"
+#include "game/hud/UIManager.h"
 
 namespace game {
 
@@ -13,7 +20,53 @@ void GameManager::onCreate() {
     instance_ = engine::Ref<GameManager>(this);
 }
 
-void GameManager::PeopleTeamed(engine::Entity* people) { onPeopleTeamed.Raise(people); }
+void GameManager::onBegin() {
+    engine::Engine& eng = engine::Engine::Current();
+    eng.GetAnalytics().GameStarted(std::to_string(eng.Store().GetInt("level")));
+}
+
+bool GameManager::EndLevel(const char* call) {
+    // The last rival's death can reach Win() twice (its death and the end of the attack on it);
+    // a second end would raise the stored level again and report the level twice.
+    if (levelEnded_) {
+        engine::Log::Info(std::string("level already ended; ") + call + " ignored");
+        return false;
+    }
+    levelEnded_ = true;
+    return true;
+}
+
+void GameManager::Win() {
+    if (!EndLevel("Win")) {
+        return;
+    }
+    if (UIManager::instance) {
+        // Its first steps, which raise the stored level, run inside this call.
+        StartRoutine(UIManager::instance->ActivateLevelCompletePanel(1.0f));
+    }
+    engine::Engine& eng = engine::Engine::Current();
+    eng.GetAnalytics().GameFinished(true, 0.0f, std::to_string(eng.Store().GetInt("level")),
+                                    nullptr);
+}
+
+void GameManager::Lose() {
+    if (!EndLevel("Lose")) {
+        return;
+    }
+    if (UIManager::instance) {
+        UIManager::instance->StartFeedback(true, false);
+    }
+    if (UIManager::instance) {
+        StartRoutine(UIManager::instance->ActivateLevelFailedPanel(1.0f));
+    }
+    engine::Engine& eng = engine::Engine::Current();
+    eng.GetAnalytics().GameFinished(false, 0.0f, std::to_string(eng.Store().GetInt("level")),
+                                    nullptr);
+}
+
+void GameManager::PeopleTeamed(engine::Entity* people) {
+    onPeopleTeamed.Raise(people);
+}
 
 bool GameManager::RemoveShootedTarget(const engine::Entity* target) {
     for (auto it = shootedTargets.begin(); it != shootedTargets.end(); ++it) {

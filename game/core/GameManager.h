@@ -1,7 +1,8 @@
 #pragma once
 // The match script: one per level scene, reachable through Instance (the newest one wins). It
 // holds the starting hit points, the parent of bullets, the list of entities fired at, and the
-// event by which a team base announces an absorbed character.
+// event by which a team base announces an absorbed character. It announces the level start and
+// ends the level once, won or lost.
 #include <vector>
 
 #include "engine/core/Entity.h"
@@ -26,6 +27,18 @@ public:
     int teamMastersHealth = 3;
 
     void onCreate() override;
+    // Sends the game-started event with the stored "level".
+    void onBegin() override;
+
+    // The level is won: the level-complete sequence (controls hidden and "level" raised at once,
+    // the panel 1.0 s later) and the game-finished event, which carries the raised level. Only
+    // the first Win() or Lose() of a level counts; later calls are ignored with an info line.
+    void Win();
+    // The level is lost: a negative feedback word, the level-failed sequence and the
+    // game-finished event with the level unchanged. Only the first Win() or Lose() counts.
+    void Lose();
+    // Whether Win() or Lose() has ended this level.
+    bool LevelEnded() const { return levelEnded_; }
 
     // Raises onPeopleTeamed with the absorbed member's entity (called by a team's base).
     void PeopleTeamed(engine::Entity* people);
@@ -34,7 +47,11 @@ public:
     bool IsShootedTarget(const engine::Entity* target) const;
 
 private:
+    // Marks the level ended; false (with an info line naming `call`) when it already was.
+    bool EndLevel(const char* call);
+
     static inline engine::Ref<GameManager> instance_;
+    bool levelEnded_ = false;
 };
 
 }  // namespace game

@@ -1,35 +1,15 @@
 // The throng command line, run as a separate process the way players and scripts run it.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
+#include "app/ThrongProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;  // standard output and standard error together
-};
-
-Result RunThrong(const std::string& args) {
-    std::string cmd = std::string(THRONG_BINARY) + " " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        return r;
-    }
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Result = testing_support::ThrongResult;
+using testing_support::RunThrong;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -38,8 +18,9 @@ protected:
         dir.Write("assets/templates/ball.json",
                   R"({"name": "Ball", "components": [{"type": "RigidBody", "useGravity": true},
                       {"type": "SphereCollider", "radius": 0.5}]})");
-        dir.Write("assets/build.json", R"({"scenes": ["scenes/only.json"]})");
+        dir.Write("assets/build.json", R"({"scenes": ["scenes/only.json", "scenes/level.json"]})");
         dir.Write("assets/scenes/only.json", R"({"entities": [{"name": "Root"}]})");
+        dir.Write("assets/scenes/level.json", R"({"entities": [{"name": "Level"}]})");
     }
     std::string Args(const std::string& rest) const {
         return "--assets " + assets.string() + " " + rest + " --data-dir " +
@@ -59,14 +40,16 @@ TEST_F(CliTest, RunsAnySceneFileHeadlessAndExitsZero) {
 }
 
 TEST_F(CliTest, BadInputExitsTwoWithAMessageNamingIt) {
-    auto broken = dir.Write("broken.json",
-                            R"({"entities": [{"components": [{"type": "SphereCollider", "radius": "big"}]}]})");
+    auto broken = dir.Write(
+        "broken.json",
+        R"({"entities": [{"components": [{"type": "SphereCollider", "radius": "big"}]}]})");
     struct Case {
         std::string args;
         std::string message;
     };
     const Case cases[] = {
-        {Args("run --scene " + broken.string()), "/entities/0/components/0/radius: expected a number"},
+        {Args("run --scene " + broken.string()),
+         "/entities/0/components/0/radius: expected a number"},
         {Args("run --scene " + (dir.Path() / "none.json").string()), "cannot open"},
         {Args("run --seconds nan"), "--seconds"},
         {Args("run --seconds -1"), "--seconds"},
@@ -84,21 +67,37 @@ TEST_F(CliTest, BadInputExitsTwoWithAMessageNamingIt) {
 TEST_F(CliTest, BootsTheBuildOfTheGivenAssetsFolder) {
     Result r = RunThrong(Args("run --seconds 0.5"));
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("scene \"scenes/only.json\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scene \"scenes/only.json\" (build index 0)"), std::string::npos) << r.out;
     dir.Write("assets/build.json", R"({"scenes": ["scenes/../../x.json"]})");
     r = RunThrong(Args("run --seconds 0.5"));
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("build.json: /scenes/0"), std::string::npos) << r.out;
 }
 
+TEST_F(CliTest, BuildWithoutALevelSceneIsRefusedAtStart) {
+    dir.Write("assets/build.json", R"({"scenes": ["scenes/only.json"]})");
+    Result r = RunThrong(Args("run --seconds 0.5"));
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("build.json: /scenes: the build lists 1 scene and no level scene"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("run finished"), std::string::npos) << r.out;
+}
+
 TEST(CliHelpTest, HelpListsTheCommandsAndOptions) {
     Result r = RunThrong("--help");
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"run", "--assets"}) {
+    for (const char* word : {"run", "prefs", "--assets"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     r = RunThrong("run --help");
     for (const char* word : {"--scene", "--seconds", "--seed", "--data-dir"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    r = RunThrong("prefs --help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* word :
+         {"list", "get", "set", "delete", "--data-dir", "Exit 0", "1 when", "2 for"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }

@@ -1,0 +1,47 @@
+#pragma once
+// Runs the real `throng` binary as a separate process, the way players and scripts run it.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace testing_support {
+
+struct ThrongResult {
+    int code = -1;
+    std::string out;  // standard output and standard error together
+};
+
+// `args` go through the shell as written (quote them with ShellQuoted where needed).
+inline ThrongResult RunThrong(const std::string& args) {
+    std::string cmd = std::string(THRONG_BINARY) + " " + args + " 2>&1";
+    ThrongResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) {
+        return r;
+    }
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
+        r.out.append(buf.data(), n);
+    }
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// One shell word holding `text` exactly.
+inline std::string ShellQuoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+}  // namespace testing_support
