@@ -72,8 +72,9 @@ public:
             }
             world_.AddCollider(d);
         }
-        // Settle: the first steps hold every first enter.
-        for (int i = 0; i < 10; ++i) {
+        // Settle: the first steps hold every first enter, and the bodies take a second or so to
+        // spread their headings.
+        for (int i = 0; i < 100; ++i) {
             Step();
         }
     }

@@ -17,7 +17,9 @@ constexpr float kMinCellSize = 1e-3f;
 constexpr double kCellsPerBox = 4.0;
 constexpr double kMinCells = 16.0;
 
-float Width(const Aabb& box) { return std::max(box.max.x - box.min.x, box.max.z - box.min.z); }
+float Width(const Aabb& box) {
+    return std::max(box.max.x - box.min.x, box.max.z - box.min.z);
+}
 
 }  // namespace
 

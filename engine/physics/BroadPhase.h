@@ -1,7 +1,7 @@
 #pragma once
 // Finds the pairs of overlapping bounds among thousands of boxes in near-linear time.
 //
-// A stack of uniform grids over the XZ plane (the arena is flat; y is left to the exact test),
+// A stack of uniform grids over the XZ plane (the arena is flat; y is only compared box by box),
 // rebuilt from scratch by every Build. Level 0's cells follow the median box width and each
 // level's cells are twice as wide as the one below; a box goes to the lowest level whose cells
 // are wider than it, into the one cell holding its lower corner (a counting sort, boxes copied
@@ -185,11 +185,11 @@ void BroadPhase::ForEachSortedPair(Visit&& visit) const {
                     continue;
                 }
                 // lo[0], lo[1]: the box's lower corner; hi[0], hi[1]: its upper one.
-                int x0 = ClampedCell(static_cast<double>(p.lo[0]) - fv.cell, fv.originX, fv.inv,
-                                     fv.nx);
+                int x0 =
+                    ClampedCell(static_cast<double>(p.lo[0]) - fv.cell, fv.originX, fv.inv, fv.nx);
                 int x1 = ClampedCell(p.hi[0], fv.originX, fv.inv, fv.nx);
-                int z0 = ClampedCell(static_cast<double>(p.lo[1]) - fv.cell, fv.originZ, fv.inv,
-                                     fv.nz);
+                int z0 =
+                    ClampedCell(static_cast<double>(p.lo[1]) - fv.cell, fv.originZ, fv.inv, fv.nz);
                 int z1 = ClampedCell(p.hi[1], fv.originZ, fv.inv, fv.nz);
                 for (int z = z0; z <= z1; ++z) {
                     uint32_t r = fv.cellBase + static_cast<uint32_t>(z * fv.nx);

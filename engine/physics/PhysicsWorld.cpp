@@ -17,9 +17,13 @@ constexpr size_t kMaxHandles = kNone;
 // Up to this many static solids, each dynamic body tests them all instead of a grid.
 constexpr size_t kStaticScan = 16;
 
-std::string HandleText(uint32_t handle) { return std::to_string(handle); }
+std::string HandleText(uint32_t handle) {
+    return std::to_string(handle);
+}
 
-float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // A slot for a new handle: from the free list, or a new one. False when the world is full.
 template <class Slot>
@@ -78,9 +82,13 @@ PhysicsWorld::PhysicsWorld() {
     }
 }
 
-int PhysicsWorld::BodySlotOf(BodyId id) const { return SlotOf(bodySlotOfId_, id); }
+int PhysicsWorld::BodySlotOf(BodyId id) const {
+    return SlotOf(bodySlotOfId_, id);
+}
 
-int PhysicsWorld::ColliderSlotOf(ColliderId id) const { return SlotOf(colliderSlotOfId_, id); }
+int PhysicsWorld::ColliderSlotOf(ColliderId id) const {
+    return SlotOf(colliderSlotOfId_, id);
+}
 
 // ---- Bodies ------------------------------------------------------------------------------------
 
@@ -116,7 +124,9 @@ void PhysicsWorld::RemoveBody(BodyId id) {
     --bodyCount_;
 }
 
-bool PhysicsWorld::HasBody(BodyId id) const { return BodySlotOf(id) >= 0; }
+bool PhysicsWorld::HasBody(BodyId id) const {
+    return BodySlotOf(id) >= 0;
+}
 
 BodyState& PhysicsWorld::Body(BodyId id) {
     int slot = BodySlotOf(id);
@@ -162,7 +172,13 @@ ColliderId PhysicsWorld::AddCollider(const ColliderDesc& desc) {
     c.id = id;
     c.alive = true;
     c.reported = false;
-    byOrder_.push_back(id);
+    // Most colliders come in order; the rest wait to be merged in at the next step.
+    if (byOrder_.empty() || desc.order > lastOrder_) {
+        byOrder_.push_back(id);
+        lastOrder_ = desc.order;
+    } else {
+        lateOrder_.push_back(id);
+    }
     ++colliderCount_;
     return id;
 }
@@ -210,7 +226,9 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
     --colliderCount_;
 }
 
-bool PhysicsWorld::HasCollider(ColliderId id) const { return ColliderSlotOf(id) >= 0; }
+bool PhysicsWorld::HasCollider(ColliderId id) const {
+    return ColliderSlotOf(id) >= 0;
+}
 
 ColliderDesc& PhysicsWorld::Collider(ColliderId id) {
     int slot = ColliderSlotOf(id);
@@ -305,33 +323,44 @@ void PhysicsWorld::SetGravity(const Vec3& gravity) {
 // ---- Step --------------------------------------------------------------------------------------
 
 void PhysicsWorld::RankColliders() {
-    // Drop removed colliders, and re-sort only when an order was edited or a collider came in
-    // out of order.
+    auto less = [this](ColliderId x, ColliderId y) {
+        uint64_t ox = colliders_[colliderSlotOfId_[x]].desc.order;
+        uint64_t oy = colliders_[colliderSlotOfId_[y]].desc.order;
+        return ox != oy ? ox < oy : x < y;
+    };
+    // Drop removed colliders and check the list is still in order (an order may have been
+    // edited: then it is sorted whole).
     size_t kept = 0;
     bool sorted = true;
-    uint64_t lastOrder = 0;
-    ColliderId lastId = 0;
     for (ColliderId id : byOrder_) {
-        int slot = ColliderSlotOf(id);
-        if (slot < 0) {
+        if (ColliderSlotOf(id) < 0) {
             continue;
         }
-        uint64_t order = colliders_[slot].desc.order;
-        if (kept > 0 && (order < lastOrder || (order == lastOrder && id < lastId))) {
+        if (kept > 0 && less(id, byOrder_[kept - 1])) {
             sorted = false;
         }
-        lastOrder = order;
-        lastId = id;
         byOrder_[kept++] = id;
     }
     byOrder_.resize(kept);
-    if (!sorted) {
-        std::sort(byOrder_.begin(), byOrder_.end(), [this](ColliderId x, ColliderId y) {
-            uint64_t ox = colliders_[colliderSlotOfId_[x]].desc.order;
-            uint64_t oy = colliders_[colliderSlotOfId_[y]].desc.order;
-            return ox != oy ? ox < oy : x < y;
-        });
+    if (!lateOrder_.empty()) {
+        lateOrder_.erase(std::remove_if(lateOrder_.begin(), lateOrder_.end(),
+                                        [this](ColliderId id) { return ColliderSlotOf(id) < 0; }),
+                         lateOrder_.end());
+        std::sort(lateOrder_.begin(), lateOrder_.end(), less);
+        if (sorted) {
+            mergeScratch_.resize(byOrder_.size() + lateOrder_.size());
+            std::merge(byOrder_.begin(), byOrder_.end(), lateOrder_.begin(), lateOrder_.end(),
+                       mergeScratch_.begin(), less);
+            std::swap(byOrder_, mergeScratch_);
+        } else {
+            byOrder_.insert(byOrder_.end(), lateOrder_.begin(), lateOrder_.end());
+        }
+        lateOrder_.clear();
     }
+    if (!sorted) {
+        std::sort(byOrder_.begin(), byOrder_.end(), less);
+    }
+    lastOrder_ = byOrder_.empty() ? 0 : colliders_[colliderSlotOfId_[byOrder_.back()]].desc.order;
     rankOfId_.resize(colliderSlotOfId_.size(), kNone);
     for (size_t r = 0; r < byOrder_.size(); ++r) {
         rankOfId_[byOrder_[r]] = static_cast<uint32_t>(r);
@@ -368,8 +397,7 @@ void PhysicsWorld::KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t
     }
 }
 
-void PhysicsWorld::StorePairs(const std::vector<uint64_t>& keys,
-                              std::vector<IdPair>& pairs) const {
+void PhysicsWorld::StorePairs(const std::vector<uint64_t>& keys, std::vector<IdPair>& pairs) const {
     uint64_t mask = (uint64_t{1} << rankBits_) - 1;
     pairs.resize(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -378,7 +406,7 @@ void PhysicsWorld::StorePairs(const std::vector<uint64_t>& keys,
 }
 
 void PhysicsWorld::SortKeys(std::vector<uint64_t>& keys) {
-    if (keys.size() < 512) {
+    if (keys.size() < 256) {
         std::sort(keys.begin(), keys.end());
         return;
     }
@@ -389,10 +417,9 @@ void PhysicsWorld::SortKeys(std::vector<uint64_t>& keys) {
     int passes = (bits + digitBits - 1) / digitBits;
     uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
     sortScratch_.resize(keys.size());
-    radixCounts_.resize(size_t{1} << digitBits);
     for (int pass = 0; pass < passes; ++pass) {
         int shift = pass * digitBits;
-        std::fill(radixCounts_.begin(), radixCounts_.end(), 0u);
+        radixCounts_.assign(size_t{1} << digitBits, 0u);
         for (uint64_t k : keys) {
             ++radixCounts_[(k >> shift) & digitMask];
         }
@@ -441,10 +468,8 @@ void PhysicsWorld::Integrate(float dt) {
 void PhysicsWorld::GatherColliders() {
     // Sized for every collider up front and cut to the ones taking part at the end.
     size_t most = byOrder_.size();
-    stepShape_.resize(most);
-    stepFilter_.resize(most);
+    step_.resize(most);
     stepOffset_.resize(most);
-    stepRank_.resize(most);
     size_t count = 0;
     statics_.clear();
     bodyColStart_.assign(bodies_.size() + 1, 0);
@@ -491,24 +516,20 @@ void PhysicsWorld::GatherColliders() {
         } else {
             ++bodyColStart_[body + 1];
         }
-        stepShape_[count] = shape;
-        stepFilter_[count] = f;
+        step_[count] = StepCollider{shape, f, static_cast<uint32_t>(rank)};
         stepOffset_[count] = desc.offset;
-        stepRank_[count] = static_cast<uint32_t>(rank);
         ++count;
     }
-    stepShape_.resize(count);
-    stepFilter_.resize(count);
+    step_.resize(count);
     stepOffset_.resize(count);
-    stepRank_.resize(count);
     // Group the body colliders by body (counting sort; each group stays in rank order).
     for (size_t b = 1; b < bodyColStart_.size(); ++b) {
         bodyColStart_[b] += bodyColStart_[b - 1];
     }
     bodyCols_.resize(bodyColStart_.back());
     cursor_.assign(bodyColStart_.begin(), bodyColStart_.end() - 1);
-    for (size_t k = 0; k < stepFilter_.size(); ++k) {
-        uint32_t body = stepFilter_[k].body;
+    for (size_t k = 0; k < step_.size(); ++k) {
+        uint32_t body = step_[k].filter.body;
         if (body != kNoBody) {
             bodyCols_[cursor_[body]++] = static_cast<uint32_t>(k);
         }
@@ -521,7 +542,7 @@ void PhysicsWorld::Resolve() {
     }
     staticBounds_.clear();
     for (uint32_t s : statics_) {
-        staticBounds_.push_back(ShapeBounds(stepShape_[s], 0.0f));
+        staticBounds_.push_back(ShapeBounds(step_[s].shape, 0.0f));
     }
     // A handful of static solids (floor and walls) is quicker to test one by one.
     bool grid = statics_.size() > kStaticScan;
@@ -544,11 +565,11 @@ void PhysicsWorld::Resolve() {
         candidates_.clear();
         for (uint32_t k = begin; k < end; ++k) {
             uint32_t c = bodyCols_[k];
-            if (stepFilter_[c].trigger) {
+            if (step_[c].filter.trigger) {
                 continue;
             }
             Vec3 centre = body.position + stepOffset_[c];
-            Vec3 reach = ShapeHalfSize(stepShape_[c]) * 2.0f;
+            Vec3 reach = ShapeHalfSize(step_[c].shape) * 2.0f;
             Aabb near{centre - reach, centre + reach};
             if (grid) {
                 query_.clear();
@@ -574,17 +595,20 @@ void PhysicsWorld::Resolve() {
             candidates_.erase(std::unique(candidates_.begin(), candidates_.end()),
                               candidates_.end());
         }
-        for (int pass = 0; pass < kResolvePasses; ++pass) {
+        // One solid against one static solid is settled by one push; more may push each other
+        // back and take further passes.
+        int passes = end - begin == 1 && candidates_.size() == 1 ? 1 : kResolvePasses;
+        for (int pass = 0; pass < passes; ++pass) {
             bool moved = false;
             for (uint32_t k = begin; k < end; ++k) {
                 uint32_t c = bodyCols_[k];
-                if (stepFilter_[c].trigger) {
+                if (step_[c].filter.trigger) {
                     continue;
                 }
                 for (uint32_t s : candidates_) {
-                    Shape shape = stepShape_[c];
+                    Shape shape = step_[c].shape;
                     shape.centre = body.position + stepOffset_[c];
-                    Penetration p = Penetrate(shape, stepShape_[s]);
+                    Penetration p = Penetrate(shape, step_[s].shape);
                     if (!(p.depth > 0.0f)) {
                         continue;
                     }
@@ -604,11 +628,11 @@ void PhysicsWorld::Resolve() {
 }
 
 void PhysicsWorld::FindPairs() {
-    size_t n = stepShape_.size();
+    size_t n = step_.size();
     bounds_.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        Shape& shape = stepShape_[k];
-        uint32_t body = stepFilter_[k].body;
+        Shape& shape = step_[k].shape;
+        uint32_t body = step_[k].filter.body;
         if (body != kNoBody) {
             shape.centre = bodies_[body].state.position + stepOffset_[k];
         }
@@ -620,16 +644,16 @@ void PhysicsWorld::FindPairs() {
     pairData_.resize(n);
     for (uint32_t pos = 0; pos < n; ++pos) {
         uint32_t k = broad_.BoxAt(pos);
-        pairData_[pos] = PairData{stepShape_[k], stepFilter_[k], stepRank_[k]};
+        pairData_[pos] = step_[k];
     }
 
     pairKeys_.clear();
     contactKeys_.clear();
-    const PairData* data = pairData_.data();
+    const StepCollider* data = pairData_.data();
     int bits = static_cast<int>(rankBits_);
     broad_.ForEachSortedPair([&](uint32_t a, uint32_t b) {
-        const PairData& x = data[a];
-        const PairData& y = data[b];
+        const StepCollider& x = data[a];
+        const StepCollider& y = data[b];
         // Same body never pairs, and two static colliders share "no body".
         if ((x.filter.layerMask & y.filter.layerBit) == 0 || x.filter.body == y.filter.body) {
             return;

@@ -17,6 +17,8 @@
 
 namespace engine {
 
+// Handles count up from 0 per kind and are never reused, so one kept after its body or collider
+// went away reaches nothing (and is logged when used).
 using BodyId = uint32_t;
 using ColliderId = uint32_t;
 inline constexpr uint32_t kNoBody = ~0u;
@@ -42,8 +44,9 @@ struct ColliderDesc {
     float radius = 0.5f;     // sphere, world units (already scaled)
     Vec3 halfExtents{0.5f};  // box, axis-aligned in world space, world units
     bool isTrigger = false;
-    int layer = 0;       // 0..31
-    uint64_t order = 0;  // creation order of the collider object; sorts every event list
+    int layer = 0;         // 0..31
+    uint64_t order = 0;    // creation order of the collider object; sorts every event list
+                           // (meant to be unique; equal orders fall back to the handles)
     void* user = nullptr;  // opaque to the world
 };
 
@@ -110,7 +113,7 @@ public:
 
     size_t BodyCount() const { return bodyCount_; }
     size_t ColliderCount() const { return colliderCount_; }
-    // The broad phase of the last step (cell size, grid, listings).
+    // The broad phase of the last step (level 0's cell size, levels, cells).
     const BroadPhase::Stats& BroadPhaseStats() const { return broad_.GetStats(); }
 
 private:
@@ -141,8 +144,9 @@ private:
         bool dynamic = false;
     };
 
-    // What the pair test reads of a collider, copied in the broad phase's cell order.
-    struct PairData {
+    // A collider as this step sees it: its shape at its world centre, what the pair filter
+    // reads, and its rank.
+    struct StepCollider {
         Shape shape;
         StepFilter filter;
         uint32_t rank = 0;
@@ -174,6 +178,9 @@ private:
     // Live colliders by (order, handle), with removed ones dropped at the next step; a
     // collider's place in it is its rank, and a pair's sort key is its two ranks side by side.
     std::vector<ColliderId> byOrder_;
+    std::vector<ColliderId> lateOrder_;  // added below the last order since the last step
+    std::vector<ColliderId> mergeScratch_;
+    uint64_t lastOrder_ = 0;          // order of byOrder_'s last collider
     std::vector<uint32_t> rankOfId_;  // by handle, as of the last ranking; ~0u once removed
     uint32_t rankBits_ = 1;
 
@@ -190,19 +197,17 @@ private:
     // Step scratch, kept between steps so a steady state allocates nothing. Step colliders are
     // in rank order.
     std::vector<uint8_t> bodyValid_;
-    std::vector<Shape> stepShape_;
-    std::vector<StepFilter> stepFilter_;
+    std::vector<StepCollider> step_;
     std::vector<Vec3> stepOffset_;
-    std::vector<uint32_t> stepRank_;
     std::vector<uint32_t> bodyColStart_;  // per body slot, offsets into bodyCols_
     std::vector<uint32_t> bodyCols_;      // step colliders grouped by body, in rank order
     std::vector<uint32_t> cursor_;
-    std::vector<uint32_t> statics_;       // step indices of static solids
+    std::vector<uint32_t> statics_;  // step indices of static solids
     std::vector<Aabb> staticBounds_;
     std::vector<uint32_t> query_;
     std::vector<uint32_t> candidates_;
     std::vector<Aabb> bounds_;
-    std::vector<PairData> pairData_;
+    std::vector<StepCollider> pairData_;  // step_ in the broad phase's cell order
     std::vector<uint64_t> oldPairKeys_;
     std::vector<uint64_t> oldContactKeys_;
     std::vector<uint64_t> pairKeys_;

@@ -19,8 +19,8 @@ struct Aabb {
 // Inclusive: boxes that only touch count, so the broad phase never loses a pair the exact
 // test would keep.
 inline bool AabbsOverlap(const Aabb& a, const Aabb& b) {
-    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
-           b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z;
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
 // A sphere (`radius`) or an axis-aligned box (`half` extents) around its world centre.
@@ -43,7 +43,9 @@ inline Aabb ShapeBounds(const Shape& s, float margin) {
 
 namespace shape_detail {
 
-inline float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // Squared distance from `p` to the box around `centre` with extents `half` (0 inside).
 inline float BoxDistanceSq(const Vec3& p, const Vec3& centre, const Vec3& half) {
@@ -88,7 +90,9 @@ struct Penetration {
 
 namespace shape_detail {
 
-inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
+inline float Sign(float v) {
+    return v >= 0.0f ? 1.0f : -1.0f;
+}
 
 inline Vec3 Axis(int axis, float sign) {
     Vec3 n(0.0f);

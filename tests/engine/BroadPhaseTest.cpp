@@ -1,5 +1,3 @@
-#include "engine/physics/BroadPhase.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/physics/BroadPhase.h"
 
 namespace engine {
 namespace {
@@ -20,14 +20,18 @@ public:
         state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<uint32_t>(state_ >> 33);
     }
-    float Range(float a, float b) { return a + (b - a) * static_cast<float>(Next()) / 2147483648.0f; }
+    float Range(float a, float b) {
+        return a + (b - a) * static_cast<float>(Next()) / 2147483648.0f;
+    }
     int Int(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
 
 private:
     uint64_t state_;
 };
 
-Aabb Box(Vec3 centre, Vec3 half) { return Aabb{centre - half, centre + half}; }
+Aabb Box(Vec3 centre, Vec3 half) {
+    return Aabb{centre - half, centre + half};
+}
 
 using PairList = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -53,7 +57,8 @@ std::vector<Aabb> RandomBoxes(TestRng& rng, int n, float area, float minHalf, fl
     std::vector<Aabb> boxes;
     for (int i = 0; i < n; ++i) {
         Vec3 c{rng.Range(-area, area), rng.Range(0.0f, 2.0f), rng.Range(-area, area)};
-        Vec3 h{rng.Range(minHalf, maxHalf), rng.Range(minHalf, maxHalf), rng.Range(minHalf, maxHalf)};
+        Vec3 h{rng.Range(minHalf, maxHalf), rng.Range(minHalf, maxHalf),
+               rng.Range(minHalf, maxHalf)};
         boxes.push_back(Box(c, h));
     }
     return boxes;
@@ -77,7 +82,9 @@ const std::vector<SceneCase>& SceneCases() {
              return boxes;
          }},
         {"every box on one spot", 1.0f,
-         [](TestRng&) { return std::vector<Aabb>(300, Box({3, 0, 3}, {0.5f, 0.5f, 0.5f})); }},
+         [](TestRng&) {
+             return std::vector<Aabb>(300, Box({3, 0, 3}, {0.5f, 0.5f, 0.5f}));
+         }},
         {"points on a lattice", 1.0f,
          [](TestRng& rng) {
              std::vector<Aabb> boxes;
@@ -110,9 +117,9 @@ const std::vector<SceneCase>& SceneCases() {
          [](TestRng& rng) {
              std::vector<Aabb> boxes;
              for (int i = 0; i < 400; ++i) {
-                 boxes.push_back(Box({rng.Range(-3, 3), static_cast<float>(i) * 1.5f,
-                                      rng.Range(-3, 3)},
-                                     {0.5f, 0.5f, 0.5f}));
+                 boxes.push_back(
+                     Box({rng.Range(-3, 3), static_cast<float>(i) * 1.5f, rng.Range(-3, 3)},
+                         {0.5f, 0.5f, 0.5f}));
              }
              return boxes;
          }},
@@ -123,7 +130,10 @@ const std::vector<SceneCase>& SceneCases() {
              boxes.push_back(Box({1.0e7f, 0, -1.0e7f}, {0.4f, 0.4f, 0.4f}));
              return boxes;
          }},
-        {"a single box", 1.0f, [](TestRng&) { return std::vector<Aabb>{Box({1, 1, 1}, {1, 1, 1})}; }},
+        {"a single box", 1.0f,
+         [](TestRng&) {
+             return std::vector<Aabb>{Box({1, 1, 1}, {1, 1, 1})};
+         }},
         {"no boxes", 1.0f, [](TestRng&) { return std::vector<Aabb>{}; }},
     };
     return cases;

@@ -1,5 +1,3 @@
-#include "engine/physics/PhysicsWorld.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 namespace {
@@ -143,7 +142,7 @@ TEST_F(PhysicsWorldTest, IntegratesDynamicBodiesOnly) {
 }
 
 // The arena: a floor whose top is y = 0 and a wall whose face is x = 10.
-class ArenaTest : public PhysicsWorldTest {
+class PhysicsArenaTest : public PhysicsWorldTest {
 protected:
     void SetUp() override {
         floor = AddBox("Floor", {0, -0.5f, 0}, {50, 0.5f, 50});
@@ -153,7 +152,7 @@ protected:
     ColliderId wall = kNoCollider;
 };
 
-TEST_F(ArenaTest, FloorAndWallsStopBodiesAndDropTheVelocityIntoThem) {
+TEST_F(PhysicsArenaTest, FloorAndWallsStopBodiesAndDropTheVelocityIntoThem) {
     struct Case {
         const char* name;
         ShapeKind kind;
@@ -167,22 +166,63 @@ TEST_F(ArenaTest, FloorAndWallsStopBodiesAndDropTheVelocityIntoThem) {
         int wallContacts;
     };
     const Case cases[] = {
-        {"sphere falls on the floor and slides", ShapeKind::Sphere, {0, 3, 0}, {1, 0, 0.5f}, true,
-         {0, 1, 0}, {0, 0.5f, 0}, {1, 0, 0.5f}, 1, 0},
-        {"box falls on the floor and slides", ShapeKind::Box, {0, 3, 0}, {0, 0, -1}, true,
-         {0, 1, 0}, {0, 0.5f, 0}, {0, 0, -1}, 1, 0},
-        {"sphere runs into the wall", ShapeKind::Sphere, {5, 2, 0}, {8, 0, 1}, false, {1, 0, 0},
-         {9.5f, 0, 0}, {0, 0, 1}, 0, 1},
-        {"box runs into the wall", ShapeKind::Box, {5, 2, 0}, {8, 0, -2}, false, {1, 0, 0},
-         {9.5f, 0, 0}, {0, 0, -2}, 0, 1},
-        {"sphere falls into the corner", ShapeKind::Sphere, {6, 4, 0}, {6, 0, 0}, true, {1, 1, 0},
-         {9.5f, 0.5f, 0}, {0, 0, 0}, 1, 1},
+        {"sphere falls on the floor and slides",
+         ShapeKind::Sphere,
+         {0, 3, 0},
+         {1, 0, 0.5f},
+         true,
+         {0, 1, 0},
+         {0, 0.5f, 0},
+         {1, 0, 0.5f},
+         1,
+         0},
+        {"box falls on the floor and slides",
+         ShapeKind::Box,
+         {0, 3, 0},
+         {0, 0, -1},
+         true,
+         {0, 1, 0},
+         {0, 0.5f, 0},
+         {0, 0, -1},
+         1,
+         0},
+        {"sphere runs into the wall",
+         ShapeKind::Sphere,
+         {5, 2, 0},
+         {8, 0, 1},
+         false,
+         {1, 0, 0},
+         {9.5f, 0, 0},
+         {0, 0, 1},
+         0,
+         1},
+        {"box runs into the wall",
+         ShapeKind::Box,
+         {5, 2, 0},
+         {8, 0, -2},
+         false,
+         {1, 0, 0},
+         {9.5f, 0, 0},
+         {0, 0, -2},
+         0,
+         1},
+        {"sphere falls into the corner",
+         ShapeKind::Sphere,
+         {6, 4, 0},
+         {6, 0, 0},
+         true,
+         {1, 1, 0},
+         {9.5f, 0.5f, 0},
+         {0, 0, 0},
+         1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BodyId b = AddBody(c.start, false, c.velocity, c.gravity);
-        ColliderId col = c.kind == ShapeKind::Sphere ? AddSphere("Ball", {0, 0, 0}, 0.5f, b)
-                                                     : AddBox("Ball", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, b);
+        ColliderId col = c.kind == ShapeKind::Sphere
+                             ? AddSphere("Ball", {0, 0, 0}, 0.5f, b)
+                             : AddBox("Ball", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, b);
         int floorContacts = 0;
         int wallContacts = 0;
         for (int i = 0; i < 100; ++i) {
@@ -224,18 +264,36 @@ TEST_F(PhysicsWorldTest, OverlappingStaticSolidsPushOutAlongTheShortestWay) {
     // radius 0.5 or box of half 0.5.
     const float d = 0.5f / std::sqrt(2.0f);
     const Case cases[] = {
-        {"centre inside, nearest face on top", ShapeKind::Sphere, ShapeKind::Box, {0, 0.8f, 0},
+        {"centre inside, nearest face on top",
+         ShapeKind::Sphere,
+         ShapeKind::Box,
+         {0, 0.8f, 0},
          {0, 1.5f, 0}},
-        {"centre inside, nearest face at -x", ShapeKind::Sphere, ShapeKind::Box,
-         {-1.7f, 0.1f, 0.2f}, {-2.5f, 0.1f, 0.2f}},
-        {"centre inside, nearest face at -z", ShapeKind::Sphere, ShapeKind::Box,
-         {0.2f, -0.1f, -2.95f}, {0.2f, -0.1f, -3.5f}},
-        {"centre outside, beside a face", ShapeKind::Sphere, ShapeKind::Box, {2.3f, 0, 0},
+        {"centre inside, nearest face at -x",
+         ShapeKind::Sphere,
+         ShapeKind::Box,
+         {-1.7f, 0.1f, 0.2f},
+         {-2.5f, 0.1f, 0.2f}},
+        {"centre inside, nearest face at -z",
+         ShapeKind::Sphere,
+         ShapeKind::Box,
+         {0.2f, -0.1f, -2.95f},
+         {0.2f, -0.1f, -3.5f}},
+        {"centre outside, beside a face",
+         ShapeKind::Sphere,
+         ShapeKind::Box,
+         {2.3f, 0, 0},
          {2.5f, 0, 0}},
-        {"centre outside, beside an edge", ShapeKind::Sphere, ShapeKind::Box, {2.3f, 1.3f, 0},
+        {"centre outside, beside an edge",
+         ShapeKind::Sphere,
+         ShapeKind::Box,
+         {2.3f, 1.3f, 0},
          {2 + d, 1 + d, 0}},
         {"box inside a box", ShapeKind::Box, ShapeKind::Box, {1.8f, 0, 0.5f}, {2.5f, 0, 0.5f}},
-        {"sphere against a sphere", ShapeKind::Sphere, ShapeKind::Sphere, {0, 0, -0.9f},
+        {"sphere against a sphere",
+         ShapeKind::Sphere,
+         ShapeKind::Sphere,
+         {0, 0, -0.9f},
          {0, 0, -1.5f}},
         {"concentric spheres: up", ShapeKind::Sphere, ShapeKind::Sphere, {0, 0, 0}, {0, 1.5f, 0}},
         {"box against a sphere", ShapeKind::Box, ShapeKind::Sphere, {1.2f, 0, 0}, {1.5f, 0, 0}},
@@ -264,7 +322,7 @@ TEST_F(PhysicsWorldTest, OverlappingStaticSolidsPushOutAlongTheShortestWay) {
     }
 }
 
-TEST_F(ArenaTest, BodyOffsetsAndSeveralSolidsAreAllKeptOutOfTheFloor) {
+TEST_F(PhysicsArenaTest, BodyOffsetsAndSeveralSolidsAreAllKeptOutOfTheFloor) {
     // A body whose two solids hang below it at different depths: the deeper one decides.
     BodyId b = AddBody({0, 0.2f, 0}, false, {0, -3, 0});
     AddSphere("High", {1, 0.5f, 0}, 0.5f, b);
@@ -275,7 +333,7 @@ TEST_F(ArenaTest, BodyOffsetsAndSeveralSolidsAreAllKeptOutOfTheFloor) {
     EXPECT_EQ(world.Body(b).velocity, Vec3(0.0f));
 }
 
-TEST_F(ArenaTest, APushIntoAnotherStaticSolidIsUndoneInTheSameStep) {
+TEST_F(PhysicsArenaTest, APushIntoAnotherStaticSolidIsUndoneInTheSameStep) {
     // A rock on the floor pushes the ball down and out, back into the floor.
     AddSphere("Rock", {0, 0.8f, 0}, 0.5f);
     BodyId b = AddBody({0.9f, 0.45f, 0}, false);
@@ -403,8 +461,8 @@ TEST_F(PhysicsWorldTest, WhichCollidersPairOrTouch) {
 
 TEST_F(PhysicsWorldTest, EventsComeExitsFirstThenEntersThenContactsEachInOrder) {
     // Orders deliberately unlike the order of creation.
-    ColliderId zoneA = AddSphere("ZoneA", {0, 0, 0}, 2.0f, kNoBody, true, 0, 30);
-    ColliderId zoneB = AddSphere("ZoneB", {10, 0, 0}, 2.0f, kNoBody, true, 0, 10);
+    AddSphere("ZoneA", {0, 0, 0}, 2.0f, kNoBody, true, 0, 30);
+    AddSphere("ZoneB", {10, 0, 0}, 2.0f, kNoBody, true, 0, 10);
     BodyId k1 = AddBody({0, 0, 0}, true);
     BodyId k2 = AddBody({10, 0, 0}, true);
     BodyId k3 = AddBody({0, 0, 1}, true);
@@ -415,8 +473,6 @@ TEST_F(PhysicsWorldTest, EventsComeExitsFirstThenEntersThenContactsEachInOrder) 
     AddSphere("K3", {0, 0, 0}, 0.5f, k3, false, 0, 40);
     AddSphere("D1", {0, 0, 0}, 0.5f, d1, false, 0, 25);
     AddSphere("D2", {0, 0, 0}, 0.5f, d2, false, 0, 15);
-    (void)zoneA;
-    (void)zoneB;
 
     EXPECT_EQ(Step(), (EventLog{"enter K2 ZoneB", "enter K1 ZoneA", "enter ZoneA K3"}));
     EXPECT_EQ(world.PairCount(), 3u);
@@ -424,7 +480,8 @@ TEST_F(PhysicsWorldTest, EventsComeExitsFirstThenEntersThenContactsEachInOrder) 
     world.Body(k1).position = {10, 0, 1};
     world.Body(k2).position = {50, 0, 0};
     world.Body(d2).position = {-20.9f, 0, 0};
-    EXPECT_EQ(Step(), (EventLog{"exit K2 ZoneB", "exit K1 ZoneA", "enter ZoneB K1", "contact D2 D1"}));
+    EXPECT_EQ(Step(),
+              (EventLog{"exit K2 ZoneB", "exit K1 ZoneA", "enter ZoneB K1", "contact D2 D1"}));
 
     // Nothing changes: no event repeats while its pair lasts.
     EXPECT_EQ(Step(), EventLog{});
@@ -531,8 +588,8 @@ TEST_F(PhysicsWorldTest, RemovingAColliderEndsItsOverlapsAtOnce) {
 TEST_F(PhysicsWorldTest, BadInputIsLoggedAndSkipped) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     BodyId body = AddBody({0, 0, 0}, true);
-    ColliderId zone = AddSphere("Zone", {0, 0, 0}, 1.0f, kNoBody, true);
-    ColliderId probe = AddSphere("Probe", {0, 0, 0}, 0.5f, body);
+    AddSphere("Zone", {0, 0, 0}, 1.0f, kNoBody, true);
+    AddSphere("Probe", {0, 0, 0}, 0.5f, body);
     Step();
     ASSERT_EQ(world.PairCount(), 1u);
 
@@ -580,14 +637,19 @@ TEST_F(PhysicsWorldTest, BadInputIsLoggedAndSkipped) {
          "no body with handle 12345"},
         {"removing an unknown body", [&] { world.RemoveBody(777); }, "no body with handle 777"},
         {"editing an unknown body",
-         [&] { world.Body(kNoBody).position = {100, 0, 0}; },
+         [&] {
+             world.Body(kNoBody).position = {100, 0, 0};
+         },
          "no body with handle"},
-        {"editing an unknown collider",
-         [&] { world.Collider(999).radius = 50.0f; },
+        {"editing an unknown collider", [&] { world.Collider(999).radius = 50.0f; },
          "no collider with handle 999"},
         {"layer outside the matrix", [&] { world.SetLayerCollision(0, 40, false); },
          "must both be in 0..31"},
-        {"NaN gravity", [&] { world.SetGravity({0, nan, 0}); }, "gravity is not finite"},
+        {"NaN gravity",
+         [&] {
+             world.SetGravity({0, nan, 0});
+         },
+         "gravity is not finite"},
         {"NaN time step", [&] { world.Step(nan, events); }, "step skipped"},
         {"negative time step", [&] { world.Step(-0.02f, events); }, "step skipped"},
     };
@@ -603,8 +665,6 @@ TEST_F(PhysicsWorldTest, BadInputIsLoggedAndSkipped) {
     }
     EXPECT_TRUE(world.LayersCollide(0, 31));
     EXPECT_EQ(world.Gravity(), Vec3(0, -9.81f, 0));
-    (void)zone;
-    (void)probe;
 }
 
 TEST_F(PhysicsWorldTest, CollidersWithBadStateSitOutUntilMended) {
@@ -626,7 +686,10 @@ TEST_F(PhysicsWorldTest, CollidersWithBadStateSitOutUntilMended) {
          [&] { world.Collider(zone).layer = 0; }, "layer is outside 0..31"},
         {"body position edited to infinity",
          [&] { world.Body(body).position.z = std::numeric_limits<float>::infinity(); },
-         [&] { world.Body(body).position = {0, 0, 0}; }, "not finite"},
+         [&] {
+             world.Body(body).position = {0, 0, 0};
+         },
+         "not finite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -781,7 +844,8 @@ public:
                     continue;
                 }
                 bool xFirst = x.desc.order < y.desc.order;
-                Key key = xFirst ? Key{x.desc.order, y.desc.order} : Key{y.desc.order, x.desc.order};
+                Key key =
+                    xFirst ? Key{x.desc.order, y.desc.order} : Key{y.desc.order, x.desc.order};
                 if (x.desc.isTrigger || y.desc.isTrigger) {
                     if (Near(x, y, 0.0f)) {
                         now[key] = xFirst ? std::pair{x.id, y.id} : std::pair{y.id, x.id};
@@ -851,8 +915,8 @@ public:
         for (BodyId b : bodies_) {
             BodyState& s = world.Body(b);
             if (s.kinematic) {
-                s.position += Vec3(rng_.Range(-0.6f, 0.6f), rng_.Range(-0.2f, 0.2f),
-                                   rng_.Range(-0.6f, 0.6f));
+                s.position +=
+                    Vec3(rng_.Range(-0.6f, 0.6f), rng_.Range(-0.2f, 0.2f), rng_.Range(-0.6f, 0.6f));
                 s.position.y = std::clamp(s.position.y, 0.0f, 4.0f);
                 if (rng_.Chance(0.02f)) {
                     s.position = RandomPoint();
@@ -876,7 +940,8 @@ public:
         }
         int changes = std::max(1, static_cast<int>(colliders_.size()) / 100);
         for (int i = 0; i < changes; ++i) {
-            RemoveCollider(5 + static_cast<size_t>(rng_.Int(static_cast<int>(colliders_.size()) - 5)));
+            RemoveCollider(5 +
+                           static_cast<size_t>(rng_.Int(static_cast<int>(colliders_.size()) - 5)));
             AddRandomCollider(nextOrder_++);
         }
         if (rng_.Chance(0.1f) && bodies_.size() > 2) {
