@@ -2,6 +2,7 @@
 // each subsystem's scripts (each subsystem lists its own in its Register*.cpp).
 #include "game/registry.h"
 
+#include "engine/assets/AssetStore.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace game {
@@ -15,6 +16,8 @@ void RegisterGameTypes() {
     RegisterAiTypes();
     RegisterArenaTypes();
     RegisterHudTypes();
+    // Every engine made from now on knows the game's own asset kinds (team assets).
+    engine::AssetStore::AddKindRegistrar(&RegisterGameAssetKinds);
 }
 
 }  // namespace game

@@ -35,6 +35,25 @@ AssetStore::~AssetStore() {
     UnloadAll();
 }
 
+namespace {
+std::vector<AssetStore::KindRegistrar>& Registrars() {
+    static std::vector<AssetStore::KindRegistrar> registrars;
+    return registrars;
+}
+}  // namespace
+
+void AssetStore::AddKindRegistrar(KindRegistrar registrar) {
+    auto& list = Registrars();
+    for (KindRegistrar r : list) {
+        if (r == registrar) {
+            return;
+        }
+    }
+    list.push_back(registrar);
+}
+
+const std::vector<AssetStore::KindRegistrar>& AssetStore::KindRegistrars() { return Registrars(); }
+
 bool AssetStore::IsSafeRelative(const std::string& path, std::string& why) {
     if (path.empty()) {
         why = "empty path";

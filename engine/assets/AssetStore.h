@@ -88,6 +88,13 @@ public:
     // Runs every unload hook, then forgets every asset.
     void UnloadAll();
 
+    // Functions that register asset kinds of their own (the game's team assets, ...) on every
+    // store made from now on, after the engine's own kinds. Adding the same function twice adds
+    // it once.
+    using KindRegistrar = void (*)(AssetStore&);
+    static void AddKindRegistrar(KindRegistrar registrar);
+    static const std::vector<KindRegistrar>& KindRegistrars();
+
 private:
     struct Kind {
         std::type_index type = typeid(void);

@@ -25,6 +25,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     Random::Seed(config_.seed);
     assets_ = std::make_unique<AssetStore>(config_.assetsRoot);
     RegisterEngineAssetKinds(*assets_);
+    for (AssetStore::KindRegistrar registrar : AssetStore::KindRegistrars()) {
+        registrar(*assets_);
+    }
     dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
     scene_ = std::make_unique<Scene>(*this, "Empty");
     AddBeforeSceneLoad([this] {

@@ -164,12 +164,12 @@ void Scene::FlushBegins() {
 
 void Scene::PhysicsStep() {
     FlushBegins();
-    ForEachRunningScript([](Script& s) { s.onPhysicsStep(); });
+    ForEachRunningScript(Script::kSkipPhysicsStep, [](Script& s) { s.onPhysicsStep(); });
     physics_->Step(Time::fixedDeltaTime());
 }
 
 void Scene::FrameHooks() {
-    ForEachRunningScript([](Script& s) { s.onFrame(); });
+    ForEachRunningScript(Script::kSkipFrame, [](Script& s) { s.onFrame(); });
 }
 
 void Scene::AdvanceSchedulers(float dt) {
@@ -180,7 +180,7 @@ void Scene::AdvanceSchedulers(float dt) {
 }
 
 void Scene::LateFrameHooks() {
-    ForEachRunningScript([](Script& s) { s.onLateFrame(); });
+    ForEachRunningScript(Script::kSkipLateFrame, [](Script& s) { s.onLateFrame(); });
 }
 
 void Scene::Destroy(Entity& entity, float delay) {

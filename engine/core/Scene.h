@@ -99,7 +99,7 @@ private:
     void Compact();
 
     template <class F>
-    void ForEachRunningScript(F&& f);
+    void ForEachRunningScript(unsigned skipBit, F&& f);
 
     Engine* engine_;
     std::string name_;
@@ -153,12 +153,12 @@ std::vector<Ref<T>> Scene::FindObjectsOfType() const {
 }
 
 template <class F>
-void Scene::ForEachRunningScript(F&& f) {
+void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
     // Scripts made during the pass are not visited: their onBegin has not run yet.
     size_t n = scripts_.size();
     for (size_t i = 0; i < n; ++i) {
         Script* s = scripts_[i];
-        if (s && s->active_ && s->begun_ && s->IsAlive()) {
+        if (s && (s->skipHooks_ & skipBit) == 0 && s->active_ && s->begun_ && s->IsAlive()) {
             f(*s);
         }
     }

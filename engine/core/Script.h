@@ -43,18 +43,25 @@ public:
     virtual void onCreate() {}
     virtual void onActivate() {}
     virtual void onBegin() {}
-    virtual void onPhysicsStep() {}
-    virtual void onFrame() {}
-    virtual void onLateFrame() {}
+    // The base versions of the three per-step hooks mark the script as not having them, so the
+    // scene's passes skip it from then on (overrides must not call these base versions).
+    virtual void onPhysicsStep() { skipHooks_ |= kSkipPhysicsStep; }
+    virtual void onFrame() { skipHooks_ |= kSkipFrame; }
+    virtual void onLateFrame() { skipHooks_ |= kSkipLateFrame; }
     virtual void onDeactivate() {}
     virtual void onRemoved() {}
     virtual void onVolumeEnter(Collider& /*other*/) {}
     virtual void onVolumeExit(Collider& /*other*/) {}
     virtual void onContact(Collider& /*other*/) {}
 
+    static constexpr unsigned kSkipPhysicsStep = 1;
+    static constexpr unsigned kSkipFrame = 2;
+    static constexpr unsigned kSkipLateFrame = 4;
+
 private:
     friend class Entity;
     friend class Scene;
+    unsigned skipHooks_ = 0;
     Entity* entity_ = nullptr;
     size_t sceneIndex_ = 0;
     bool created_ = false;

@@ -106,7 +106,6 @@ bool PhysicsLayers::LoadSettings(const std::string& json, std::string& error) {
             pairs.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
         }
     }
-    Reset();
     for (const auto& [a, b] : pairs) {
         SetCollision(a, b, false);
     }

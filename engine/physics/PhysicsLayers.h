@@ -19,8 +19,9 @@ public:
     // Bumped on every change, so worlds know to copy the matrix again.
     static unsigned Version();
     static const std::vector<std::string>& Names();
-    // Reads {"ignore": [["A", "B"], ...]} (assets/physics.json): those layer pairs never meet.
-    // Everything else pairs. On bad content nothing changes and `error` says why.
+    // Reads {"ignore": [["A", "B"], ...]} (assets/physics.json): those layer pairs never meet,
+    // in addition to the pairs code has already switched off. On bad content nothing changes
+    // and `error` says why.
     static bool LoadSettings(const std::string& json, std::string& error);
 };
 

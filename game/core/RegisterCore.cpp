@@ -1,8 +1,14 @@
 // Registers the core scripts (match state, registries, teams and leaders, level flow) with the
 // scene loader.
 #include "engine/scene/TypeRegistry.h"
+#include "engine/ui/RichLabel.h"
 #include "game/core/GameManager.h"
+#include "game/core/HeadsUpText.h"
+#include "game/core/PreloadLevel.h"
+#include "game/core/TeamInfoes.h"
+#include "game/core/TeamMaster.h"
 #include "game/core/Teams.h"
+#include "game/crowd/CircleFormationManager.h"
 #include "game/registry.h"
 
 namespace game {
@@ -15,6 +21,17 @@ void RegisterCoreTypes() {
         .Field("shootedTargets", &GameManager::shootedTargets, engine::kRuntime)
         .Field("collectablesHealth", &GameManager::collectablesHealth)
         .Field("teamMastersHealth", &GameManager::teamMastersHealth);
+    r.Register<PreloadLevel>("PreloadLevel");
+    // Teams and leaders.
+    r.Register<TeamMaster>("TeamMaster")
+        .Field("crownObject", &TeamMaster::crownObject)
+        .Field("currentState", &TeamMaster::currentState, engine::kRuntime)
+        .Field("myName", &TeamMaster::myName)
+        .Field("teamInfo", &TeamMaster::teamInfo)
+        .Field("characterList", &TeamMaster::characterList, engine::kRuntime)
+        .Field("formationManager", &TeamMaster::formationManager, engine::kRuntime)
+        .Field("textManager", &TeamMaster::textManager, engine::kRuntime);
+    r.Register<HeadsUpText>("HeadsUpText").Field("textMesh", &HeadsUpText::textMesh);
 }
 
 }  // namespace game

@@ -72,6 +72,23 @@ TEST_F(SceneTest, ScriptMadeDuringAFrameBeginsBeforeItsFirstStepOrFrameHook) {
               (Lines{"late:onBegin", "late:onPhysicsStep", "late:onFrame", "late:onLateFrame"}));
 }
 
+TEST_F(SceneTest, PerStepHooksReachOverridersEveryTimeAndSkipTheRest) {
+    struct Plain : engine::Script {};
+    struct Ticker : engine::Script {
+        int frames = 0;
+        int lates = 0;
+        void onFrame() override { ++frames; }
+        void onLateFrame() override { ++lates; }
+    };
+    Entity& e = scene().CreateEntity("e");
+    auto plain = e.AddComponent<Plain>();
+    auto ticker = e.AddComponent<Ticker>();
+    Frames(10);
+    EXPECT_EQ(ticker->frames, 10);
+    EXPECT_EQ(ticker->lates, 10);
+    EXPECT_TRUE(plain->IsActive());
+}
+
 TEST_F(SceneTest, DestroyedEntityExistsUntilTheDestroyPassThenTestsAsNone) {
     Entity& parent = scene().CreateEntity("parent");
     Entity& child = scene().CreateEntity("child", &parent);

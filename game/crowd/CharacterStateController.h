@@ -1,0 +1,85 @@
+#pragma once
+// The state of a crowd character: its team, its hit points, recruitment by a leader's volume,
+// its part in a fight, its death, and its release when its leader dies. A character is neutral
+// (no team), a follower (a team and a formation slot, still tagged "CollectableCharacter") or an
+// armed member (armed by CharacterTeamManager and listed by its leader).
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Script.h"
+#include "game/core/ISoldier.h"
+#include "game/crowd/CharacterStates.h"
+
+namespace engine {
+class ParticleEffect;
+}
+
+namespace game {
+
+class CharacterAnimationContoller;
+class CharacterAttackManager;
+class CharacterMovement;
+class TeamInfoes;
+class TeamMaster;
+
+class CharacterStateController : public engine::Script, public ISoldier {
+public:
+    CharacterStates currentState = CharacterStates::IdleState;
+    TeamInfoes* teamInfo = nullptr;
+    engine::Ref<CharacterMovement> movementScript;
+    engine::Ref<CharacterAttackManager> attackManager;
+    engine::Ref<CharacterAnimationContoller> animationController;
+    // Death effects by team: 0 for characters recruited by the player's crowd circle, 1 for team
+    // Red, 2 for every other team.
+    std::vector<engine::Ref<engine::ParticleEffect>> dieParticles;
+    // Played at every death.
+    engine::Ref<engine::ParticleEffect> newDieParticle;
+    bool isCollectedByPlayer = false;
+    // The enemy being shot at, and the leader whose team is being fought.
+    engine::Ref<engine::Entity> target;
+    engine::Ref<TeamMaster> targetMaster;
+    int myHealth = 3;
+
+    TeamInfoes* TeamInfo() const { return teamInfo; }
+    // Takes effect only while the character has no team.
+    void SetTeamInfo(TeamInfoes* value);
+    const engine::Ref<engine::Entity>& Target() const { return target; }
+
+    // ISoldier.
+    int MyHealth() const override { return myHealth; }
+    void SetMyHealth(int value) override { myHealth = value; }
+    // One hit: one point off; at zero the character dies.
+    void GetDamage() override;
+    bool IsAlive() const override { return myHealth > 0; }
+
+    void onCreate() override;
+    void onActivate() override;
+    void onBegin() override;
+    void onFrame() override;
+    void onDeactivate() override;
+    // Recruitment by a leader's volume.
+    void onVolumeEnter(engine::Collider& other) override;
+
+    // Takes the member of `_targetMaster`'s team nearest to this character as its target and
+    // enters combat.
+    void StartToAttackState(const engine::Ref<TeamMaster>& _targetMaster);
+    // The team's base absorbed this character: its team effect plays where it stands.
+    void TowerCollectedMe();
+    // The leader-died listener: a character of the dying leader's team is freed.
+    void CheckDiedMasterIsMine(TeamMaster* master);
+    void BeginAttack();
+    void ChangeToFollowState(TeamInfoes* _teamInfo);
+
+private:
+    // The death effect for this character: 0 when the player's circle recruited it, 1 for team
+    // Red, 2 otherwise (also without a team).
+    int DieParticleIndex() const;
+    void Die();
+    // Detaches an effect from the character, plays it, and destroys its entity after `lifetime`.
+    static void PlayDetached(engine::ParticleEffect& effect, float lifetime);
+
+    bool dying_ = false;
+};
+
+}  // namespace game
