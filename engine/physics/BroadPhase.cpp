@@ -41,7 +41,14 @@ BroadPhase::Proxy BroadPhase::MakeProxy(const Aabb& b) {
 }
 
 void BroadPhase::Build(std::span<const Aabb> boxes) {
+    Build(boxes, {}, {});
+}
+
+void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bits,
+                       std::span<const uint32_t> masks) {
     size_t n = boxes.size();
+    bool layered = bits.size() == n && masks.size() == n;
+    maskOf_.resize(n);
     proxies_.resize(n);
     levelOf_.resize(n);
     sorted_.resize(n);
@@ -87,6 +94,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes) {
             lv.maxZ = std::max(lv.maxZ, b.min.z);
         }
         lv.maxWidth = std::max(lv.maxWidth, Width(b));
+        lv.bits |= layered ? bits[i] : ~0u;
         ++lv.count;
     }
 
@@ -103,7 +111,11 @@ void BroadPhase::Build(std::span<const Aabb> boxes) {
         double extX = static_cast<double>(lv.maxX) - lv.minX;
         double extZ = static_cast<double>(lv.maxZ) - lv.minZ;
         double cap = std::max(kCellsPerBox * lv.count, kMinCells);
-        double size = std::max(levelCell, static_cast<double>(lv.maxWidth) * kFit);
+        // Above level 0, cells as wide as the level's widest box needs: narrower than the
+        // level's nominal width when its boxes do not fill it (fewer boxes per cell to test),
+        // and never narrower than one of its boxes. Level 0 keeps the median-based size.
+        double fit = static_cast<double>(lv.maxWidth) * kFit;
+        double size = l == 0 ? std::max(levelCell, fit) : fit;
         auto cellCount = [&](double s) {
             return (std::floor(extX / s) + 1.0) * (std::floor(extZ / s) + 1.0);
         };
@@ -145,6 +157,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes) {
         uint32_t at = cursor_[lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx + p.cx)]++;
         sorted_[at] = p;
         indexOf_[at] = static_cast<uint32_t>(i);
+        maskOf_[at] = layered ? masks[i] : ~0u;
     }
 }
 

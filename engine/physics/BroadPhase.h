@@ -37,6 +37,12 @@ public:
     // Rebuilds the grids over `boxes`; box i keeps index i in every answer. Every box must be
     // finite with min <= max.
     void Build(std::span<const Aabb> boxes);
+    // The same, knowing each box's layer bit and the mask of the layers it meets (symmetric:
+    // bits[i] & masks[j] is zero exactly when bits[j] & masks[i] is). The pair answers may then
+    // leave out pairs of boxes whose layers do not meet: a level whose boxes' layers none of a
+    // box's layers meet is not searched for it.
+    void Build(std::span<const Aabb> boxes, std::span<const uint32_t> bits,
+               std::span<const uint32_t> masks);
 
     // Calls visit(i, j) with i < j exactly once for every pair of boxes whose bounds overlap
     // (touching included). The order of the calls depends only on the boxes.
@@ -48,7 +54,15 @@ public:
     // neighbouring memory. Box index of a position: BoxAt().
     template <class Visit>
     void ForEachSortedPair(Visit&& visit) const;
+    // The same pairs again, a batch at a time: visit(a, bs, count) with count > 0 positions bs
+    // of boxes meeting the box at position a. The bounds tests run without a branch per test
+    // (the hits are gathered first), so the callers' loop over a batch is the only data-driven
+    // branch left.
+    template <class Visit>
+    void ForEachSortedBatch(Visit&& visit) const;
     uint32_t BoxAt(uint32_t position) const { return indexOf_[position]; }
+    // Box indices in the build's cell order (BoxAt for every position).
+    std::span<const uint32_t> CellOrder() const { return indexOf_; }
 
     // Appends to `out` the index of every box overlapping `query` (touching included), each once.
     void Query(const Aabb& query, std::vector<uint32_t>& out) const;
@@ -82,6 +96,7 @@ private:
         uint32_t count = 0;
         float maxWidth = 0.0f;
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;  // of the boxes' lower corners
+        uint32_t bits = 0;                                         // union of its boxes' layer bits
     };
 
     static bool OverlapY(const Proxy& a, const Proxy& b) {
@@ -103,9 +118,17 @@ private:
         return static_cast<int>(t);
     }
 
-    // Calls visit(i, j) for box `si` (a position in sorted_) against sorted_[begin, end).
+    // Hits of one box, handed to the caller a batch at a time.
+    static constexpr uint32_t kBatch = 256;
+    struct Hits {
+        uint32_t count = 0;
+        uint32_t at[kBatch];
+    };
+    // Gathers into `hits` the positions in sorted_[begin, end) whose boxes meet box `si` (a
+    // position in sorted_), handing a full buffer to visit(si, at, count).
     template <class Visit>
-    void Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const;
+    [[gnu::always_inline]] void Against(uint32_t si, uint32_t begin, uint32_t end, Hits& hits,
+                                        Visit& visit) const;
 
     float cellFactor_ = 1.0f;
 
@@ -117,28 +140,39 @@ private:
     std::vector<uint32_t> cursor_;
     std::vector<Proxy> sorted_;      // boxes in cell order
     std::vector<uint32_t> indexOf_;  // box index of each sorted_ entry
+    std::vector<uint32_t> maskOf_;   // layer mask of each sorted_ entry (all layers by default)
     Stats stats_;
 };
 
 template <class Visit>
-inline void BroadPhase::Against(uint32_t si, uint32_t begin, uint32_t end, Visit& visit) const {
+inline void BroadPhase::Against(uint32_t si, uint32_t begin, uint32_t end, Hits& hits,
+                                Visit& visit) const {
     const Proxy* boxes = sorted_.data();
     const Proxy& a = boxes[si];
 #if defined(THRONG_BROADPHASE_SSE)
     __m128 lo = _mm_load_ps(a.lo);
-    for (uint32_t k = begin; k < end; ++k) {
-        if (_mm_movemask_ps(_mm_cmple_ps(lo, _mm_load_ps(boxes[k].hi))) == 0xF &&
-            OverlapY(a, boxes[k])) {
-            visit(si, k);
-        }
-    }
-#else
-    for (uint32_t k = begin; k < end; ++k) {
-        if (Overlap(a, boxes[k])) {
-            visit(si, k);
-        }
-    }
 #endif
+    while (begin < end) {
+        if (hits.count == kBatch) {
+            visit(si, static_cast<const uint32_t*>(hits.at), hits.count);
+            hits.count = 0;
+        }
+        uint32_t stop = end - begin < kBatch - hits.count ? end : begin + (kBatch - hits.count);
+        uint32_t n = hits.count;
+        for (uint32_t k = begin; k < stop; ++k) {
+#if defined(THRONG_BROADPHASE_SSE)
+            bool hit = (_mm_movemask_ps(_mm_cmple_ps(lo, _mm_load_ps(boxes[k].hi))) == 0xF) &
+                       OverlapY(a, boxes[k]);
+#else
+            bool hit = Overlap(a, boxes[k]);
+#endif
+            // Written every time, kept only on a hit: no branch to mispredict.
+            hits.at[n] = k;
+            n += hit ? 1u : 0u;
+        }
+        hits.count = n;
+        begin = stop;
+    }
 }
 
 template <class Visit>
@@ -156,6 +190,16 @@ void BroadPhase::ForEachPair(Visit&& visit) const {
 
 template <class Visit>
 void BroadPhase::ForEachSortedPair(Visit&& visit) const {
+    ForEachSortedBatch([&](uint32_t a, const uint32_t* bs, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            visit(a, bs[i]);
+        }
+    });
+}
+
+template <class Visit>
+void BroadPhase::ForEachSortedBatch(Visit&& visit) const {
+    Hits hits;
     for (int l = 0; l < kMaxLevels; ++l) {
         const Level& lv = levels_[l];
         if (lv.count == 0) {
@@ -165,23 +209,27 @@ void BroadPhase::ForEachSortedPair(Visit&& visit) const {
         uint32_t last = cellStart_[lv.cellBase + static_cast<uint32_t>(lv.nx * lv.nz)];
         for (uint32_t si = first; si < last; ++si) {
             const Proxy& p = sorted_[si];
-            uint32_t row = lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx);
+            uint32_t mask = maskOf_[si];
             // Boxes of one level are less than a cell wide: they meet only in neighbouring
-            // cells. Forward half: the rest of this cell and the next one in the row...
-            uint32_t rowEnd = static_cast<uint32_t>(p.cx + 1 < lv.nx ? p.cx + 2 : p.cx + 1);
-            Against(si, si + 1, cellStart_[row + rowEnd], visit);
-            // ...and the three cells above it in the next row.
-            if (p.cz + 1 < lv.nz) {
-                uint32_t next = row + static_cast<uint32_t>(lv.nx);
-                uint32_t from = static_cast<uint32_t>(p.cx > 0 ? p.cx - 1 : 0);
-                uint32_t to = static_cast<uint32_t>(p.cx + 1 < lv.nx ? p.cx + 2 : p.cx + 1);
-                Against(si, cellStart_[next + from], cellStart_[next + to], visit);
+            // cells. Forward half: the rest of this cell and the next one in the row, and the
+            // three cells above it in the next row. Skipped when no box of the level is on a
+            // layer this one meets.
+            if ((mask & lv.bits) != 0) {
+                uint32_t row = lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx);
+                uint32_t rowEnd = static_cast<uint32_t>(p.cx + 1 < lv.nx ? p.cx + 2 : p.cx + 1);
+                Against(si, si + 1, cellStart_[row + rowEnd], hits, visit);
+                if (p.cz + 1 < lv.nz) {
+                    uint32_t next = row + static_cast<uint32_t>(lv.nx);
+                    uint32_t from = static_cast<uint32_t>(p.cx > 0 ? p.cx - 1 : 0);
+                    uint32_t to = static_cast<uint32_t>(p.cx + 1 < lv.nx ? p.cx + 2 : p.cx + 1);
+                    Against(si, cellStart_[next + from], cellStart_[next + to], hits, visit);
+                }
             }
             // Every finer level, in the cells this box reaches (their boxes' lower corners lie
             // at most one of their cells before this box's lower corner).
             for (int f = 0; f < l; ++f) {
                 const Level& fv = levels_[f];
-                if (fv.count == 0) {
+                if (fv.count == 0 || (mask & fv.bits) == 0) {
                     continue;
                 }
                 // lo[0], lo[1]: the box's lower corner; hi[0], hi[1]: its upper one.
@@ -194,8 +242,12 @@ void BroadPhase::ForEachSortedPair(Visit&& visit) const {
                 for (int z = z0; z <= z1; ++z) {
                     uint32_t r = fv.cellBase + static_cast<uint32_t>(z * fv.nx);
                     Against(si, cellStart_[r + static_cast<uint32_t>(x0)],
-                            cellStart_[r + static_cast<uint32_t>(x1) + 1], visit);
+                            cellStart_[r + static_cast<uint32_t>(x1) + 1], hits, visit);
                 }
+            }
+            if (hits.count > 0) {
+                visit(si, static_cast<const uint32_t*>(hits.at), hits.count);
+                hits.count = 0;
             }
         }
     }

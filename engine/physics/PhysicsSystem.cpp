@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "engine/core/Entity.h"
@@ -167,6 +168,10 @@ void PhysicsSystem::SyncToWorld() {
         st.kinematic = body->isKinematic;
         st.useGravity = body->useGravity;
     }
+    // Most colliders share a few layers: the last name's index is kept for the next collider
+    // (a name keeps its index once it has one, so only a miss asks PhysicsLayers).
+    const std::string* lastLayer = nullptr;
+    int lastIndex = 0;
     for (Collider* c : colliders_) {
         if (c == nullptr) {
             continue;
@@ -177,7 +182,14 @@ void PhysicsSystem::SyncToWorld() {
         d.body = body ? body->bodyId : kNoBody;
         d.offset = body ? center - body->GetEntity().Position() : center;
         d.isTrigger = c->isTrigger;
-        d.layer = LayerIndexOf(c->GetEntity());
+        const std::string& layer = c->GetEntity().Layer();
+        if (lastLayer == nullptr || layer != *lastLayer) {
+            int index = PhysicsLayers::IndexOf(layer);
+            lastIndex = index < 0 ? 0 : index;
+            // A name over the 32 layers has no index of its own: asked again each time.
+            lastLayer = index < 0 ? nullptr : &layer;
+        }
+        d.layer = lastIndex;
         if (d.kind == ShapeKind::Sphere) {
             d.radius = static_cast<SphereCollider*>(c)->WorldRadius();
         } else {

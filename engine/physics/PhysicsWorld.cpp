@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -219,6 +220,7 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
     }
     colliders_[slot] = ColliderSlot{};
     colliderSlotOfId_[id] = kNone;
+    keysValid_ = false;
     if (id < rankOfId_.size()) {
         rankOfId_[id] = kNone;
     }
@@ -322,7 +324,7 @@ void PhysicsWorld::SetGravity(const Vec3& gravity) {
 
 // ---- Step --------------------------------------------------------------------------------------
 
-void PhysicsWorld::RankColliders() {
+bool PhysicsWorld::RankColliders() {
     auto less = [this](ColliderId x, ColliderId y) {
         uint64_t ox = colliders_[colliderSlotOfId_[x]].desc.order;
         uint64_t oy = colliders_[colliderSlotOfId_[y]].desc.order;
@@ -341,7 +343,12 @@ void PhysicsWorld::RankColliders() {
         }
         byOrder_[kept++] = id;
     }
+    bool changed =
+        kept != byOrder_.size() || !sorted || !lateOrder_.empty() || kept != rankedCount_;
     byOrder_.resize(kept);
+    if (!changed) {
+        return false;  // the ranks, and so last step's keys, still hold
+    }
     if (!lateOrder_.empty()) {
         lateOrder_.erase(std::remove_if(lateOrder_.begin(), lateOrder_.end(),
                                         [this](ColliderId id) { return ColliderSlotOf(id) < 0; }),
@@ -369,6 +376,8 @@ void PhysicsWorld::RankColliders() {
     while ((size_t{1} << rankBits_) < byOrder_.size()) {
         ++rankBits_;
     }
+    rankedCount_ = byOrder_.size();
+    return true;
 }
 
 void PhysicsWorld::KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t>& keys) {
@@ -406,22 +415,32 @@ void PhysicsWorld::StorePairs(const std::vector<uint64_t>& keys, std::vector<IdP
 }
 
 void PhysicsWorld::SortKeys(std::vector<uint64_t>& keys) {
-    if (keys.size() < 256) {
-        std::sort(keys.begin(), keys.end());
+    sortInput_.assign(keys.begin(), keys.end());
+    SortKeys(sortInput_.data(), sortInput_.size(), keys);
+}
+
+void PhysicsWorld::SortKeys(const uint64_t* in, size_t count, std::vector<uint64_t>& out) {
+    out.resize(count);
+    if (count < 256) {
+        std::copy(in, in + count, out.begin());
+        std::sort(out.begin(), out.end());
         return;
     }
     // Least significant digit first over the bits the keys use: two passes up to 65536
-    // colliders.
+    // colliders. The first pass reads `in`; the passes alternate between `out` and the scratch.
     int bits = 2 * static_cast<int>(rankBits_);
     int digitBits = std::min((bits + 1) / 2, 16);
     int passes = (bits + digitBits - 1) / digitBits;
     uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
-    sortScratch_.resize(keys.size());
+    sortScratch_.resize(count);
+    const uint64_t* from = in;
+    // The last pass writes `out`.
+    uint64_t* to = passes % 2 == 1 ? out.data() : sortScratch_.data();
     for (int pass = 0; pass < passes; ++pass) {
         int shift = pass * digitBits;
         radixCounts_.assign(size_t{1} << digitBits, 0u);
-        for (uint64_t k : keys) {
-            ++radixCounts_[(k >> shift) & digitMask];
+        for (size_t i = 0; i < count; ++i) {
+            ++radixCounts_[(from[i] >> shift) & digitMask];
         }
         uint32_t sum = 0;
         for (uint32_t& c : radixCounts_) {
@@ -429,10 +448,13 @@ void PhysicsWorld::SortKeys(std::vector<uint64_t>& keys) {
             c = sum;
             sum += n;
         }
-        for (uint64_t k : keys) {
-            sortScratch_[radixCounts_[(k >> shift) & digitMask]++] = k;
+        uint32_t* slot = radixCounts_.data();
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t k = from[i];
+            to[slot[(k >> shift) & digitMask]++] = k;
         }
-        std::swap(keys, sortScratch_);
+        from = to;
+        to = to == out.data() ? sortScratch_.data() : out.data();
     }
 }
 
@@ -630,48 +652,97 @@ void PhysicsWorld::Resolve() {
 void PhysicsWorld::FindPairs() {
     size_t n = step_.size();
     bounds_.resize(n);
+    pairByStep_.resize(n);
+    layerBits_.resize(n);
+    layerMasksOf_.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        Shape& shape = step_[k].shape;
-        uint32_t body = step_[k].filter.body;
+        StepCollider& sc = step_[k];
+        Shape& shape = sc.shape;
+        uint32_t body = sc.filter.body;
         if (body != kNoBody) {
             shape.centre = bodies_[body].state.position + stepOffset_[k];
         }
         // Half the contact offset on every side: solids nearer than the offset share bounds.
         bounds_[k] = ShapeBounds(shape, kContactOffset * 0.5f);
+        PairCollider& pc = pairByStep_[k];
+        bool box = shape.kind == ShapeKind::Box;
+        pc.centre = shape.centre;
+        pc.radius = box ? 0.0f : shape.radius;
+        pc.half = box ? shape.half : Vec3(0.0f);
+        layerBits_[k] = sc.filter.layerBit;
+        layerMasksOf_[k] = sc.filter.layerMask;
+        pc.layerBit = sc.filter.layerBit;
+        pc.layerMask = sc.filter.layerMask;
+        pc.body = body;
+        pc.rank = sc.rank;
+        pc.flags = (sc.filter.trigger ? kPairTrigger : 0u) |
+                   (sc.filter.dynamic ? kPairDynamic : 0u) | (box ? kPairBox : 0u);
     }
-    broad_.Build(bounds_);
+    broad_.Build(bounds_, layerBits_, layerMasksOf_);
     // Copied in cell order, so a cell's neighbours sit side by side for the pair loop.
     pairData_.resize(n);
-    for (uint32_t pos = 0; pos < n; ++pos) {
-        uint32_t k = broad_.BoxAt(pos);
-        pairData_[pos] = step_[k];
+    std::span<const uint32_t> cellOrder = broad_.CellOrder();
+    for (size_t pos = 0; pos < n; ++pos) {
+        pairData_[pos] = pairByStep_[cellOrder[pos]];
     }
 
-    pairKeys_.clear();
-    contactKeys_.clear();
-    const StepCollider* data = pairData_.data();
+    // Keys are written at every candidate and kept by advancing the count, so the filter and
+    // the exact test cost no branch per candidate; the buffers grow ahead of each batch.
+    size_t overlaps = 0;
+    size_t contacts = 0;
+    const PairCollider* data = pairData_.data();
     int bits = static_cast<int>(rankBits_);
-    broad_.ForEachSortedPair([&](uint32_t a, uint32_t b) {
-        const StepCollider& x = data[a];
-        const StepCollider& y = data[b];
-        // Same body never pairs, and two static colliders share "no body".
-        if ((x.filter.layerMask & y.filter.layerBit) == 0 || x.filter.body == y.filter.body) {
-            return;
+    broad_.ForEachSortedBatch([&](uint32_t a, const uint32_t* bs, uint32_t count) {
+        // Only grown, never shrunk: no filling of the buffers at every step.
+        if (overlaps + count > foundPairs_.size()) {
+            foundPairs_.resize(std::max(foundPairs_.size() * 2, overlaps + count));
         }
-        bool trigger = x.filter.trigger || y.filter.trigger;
-        if (!trigger && !x.filter.dynamic && !y.filter.dynamic) {
-            return;
+        if (contacts + count > foundContacts_.size()) {
+            foundContacts_.resize(std::max(foundContacts_.size() * 2, contacts + count));
         }
-        if (!ShapesWithin(x.shape, y.shape, trigger ? 0.0f : kContactOffset)) {
-            return;
+        uint64_t* overlapOut = foundPairs_.data();
+        uint64_t* contactOut = foundContacts_.data();
+        const PairCollider x = data[a];
+        for (uint32_t i = 0; i < count; ++i) {
+            const PairCollider& y = data[bs[i]];
+            uint32_t flags = x.flags | y.flags;
+            bool trigger = (flags & kPairTrigger) != 0;
+            // Layers collide; not the same body (two static colliders share "no body"); a
+            // trigger or a dynamic body on one side at least.
+            bool pairs = ((x.layerMask & y.layerBit) != 0) & (x.body != y.body) &
+                         ((flags & (kPairTrigger | kPairDynamic)) != 0);
+            // The exact test (ShapesWithin), with its sums in the same order.
+            float gap = trigger ? 0.0f : kContactOffset;
+            float dx = std::fabs(x.centre.x - y.centre.x);
+            float dy = std::fabs(x.centre.y - y.centre.y);
+            float dz = std::fabs(x.centre.z - y.centre.z);
+            bool near;
+            if ((x.flags & y.flags & kPairBox) != 0) {
+                near = (dx < x.half.x + y.half.x + gap) & (dy < x.half.y + y.half.y + gap) &
+                       (dz < x.half.z + y.half.z + gap);
+            } else {
+                float ox = dx - (x.half.x + y.half.x);
+                float oy = dy - (x.half.y + y.half.y);
+                float oz = dz - (x.half.z + y.half.z);
+                ox = ox > 0.0f ? ox : 0.0f;
+                oy = oy > 0.0f ? oy : 0.0f;
+                oz = oz > 0.0f ? oz : 0.0f;
+                float reach = x.radius + y.radius + gap;
+                near = ox * ox + oy * oy + oz * oz < reach * reach;
+            }
+            bool keep = pairs & near;
+            // The lower rank (the lower order) first.
+            uint64_t lo = std::min(x.rank, y.rank);
+            uint64_t hi = std::max(x.rank, y.rank);
+            uint64_t key = (lo << bits) | hi;
+            overlapOut[overlaps] = key;
+            contactOut[contacts] = key;
+            overlaps += (keep & trigger) ? 1u : 0u;
+            contacts += (keep & !trigger) ? 1u : 0u;
         }
-        // The lower rank (the lower order) first.
-        uint64_t lo = std::min(x.rank, y.rank);
-        uint64_t hi = std::max(x.rank, y.rank);
-        (trigger ? pairKeys_ : contactKeys_).push_back((lo << bits) | hi);
     });
-    SortKeys(pairKeys_);
-    SortKeys(contactKeys_);
+    SortKeys(foundPairs_.data(), overlaps, pairKeys_);
+    SortKeys(foundContacts_.data(), contacts, contactKeys_);
 }
 
 void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
@@ -681,9 +752,16 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
                    " is not a finite, non-negative number; step skipped");
         return;
     }
-    RankColliders();
-    KeysOf(pairs_, oldPairKeys_);
-    KeysOf(contacts_, oldContactKeys_);
+    // Last step's pairs under this step's ranks. With no collider added, removed or reordered
+    // since, those are last step's keys as they stand (RemoveCollider's ended pairs only exist
+    // after a removal).
+    if (RankColliders() || !keysValid_) {
+        KeysOf(pairs_, oldPairKeys_);
+        KeysOf(contacts_, oldContactKeys_);
+    } else {
+        std::swap(oldPairKeys_, pairKeys_);
+        std::swap(oldContactKeys_, contactKeys_);
+    }
     Integrate(dt);
     GatherColliders();
     Resolve();
@@ -726,6 +804,7 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
     StorePairs(contactKeys_, contacts_);
     livePairs_ = pairs_.size();
     adjacencyValid_ = false;
+    keysValid_ = true;
 }
 
 }  // namespace engine

@@ -152,12 +152,31 @@ private:
         uint32_t rank = 0;
     };
 
+    // What the pair loop reads of a collider, copied into the broad phase's cell order so the
+    // colliders of neighbouring cells sit side by side. The shape is a rounded box: a sphere has
+    // no half extents, a box no radius, which lets one test serve spheres and sphere-box pairs.
+    struct PairCollider {
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        Vec3 half{0.0f};
+        uint32_t layerBit = 0;
+        uint32_t layerMask = 0;
+        uint32_t body = kNoBody;
+        uint32_t rank = 0;
+        uint32_t flags = 0;  // kPairTrigger, kPairDynamic, kPairBox
+    };
+    static constexpr uint32_t kPairTrigger = 1;
+    static constexpr uint32_t kPairDynamic = 2;
+    static constexpr uint32_t kPairBox = 4;
+
     int BodySlotOf(BodyId id) const;  // -1 when not a live body
     int ColliderSlotOf(ColliderId id) const;
-    void RankColliders();
+    // True when the ranks changed since the last ranking.
+    bool RankColliders();
     void KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t>& keys);
     void StorePairs(const std::vector<uint64_t>& keys, std::vector<IdPair>& pairs) const;
     void SortKeys(std::vector<uint64_t>& keys);
+    void SortKeys(const uint64_t* in, size_t count, std::vector<uint64_t>& out);
     void Integrate(float dt);
     void GatherColliders();
     void Resolve();
@@ -183,6 +202,9 @@ private:
     uint64_t lastOrder_ = 0;          // order of byOrder_'s last collider
     std::vector<uint32_t> rankOfId_;  // by handle, as of the last ranking; ~0u once removed
     uint32_t rankBits_ = 1;
+    size_t rankedCount_ = 0;  // colliders in the last ranking
+    // pairKeys_ and contactKeys_ hold pairs_ and contacts_ under the current ranks.
+    bool keysValid_ = false;
 
     // Overlaps and contacts in force after the last step, in order.
     std::vector<IdPair> pairs_;
@@ -207,12 +229,18 @@ private:
     std::vector<uint32_t> query_;
     std::vector<uint32_t> candidates_;
     std::vector<Aabb> bounds_;
-    std::vector<StepCollider> pairData_;  // step_ in the broad phase's cell order
+    std::vector<PairCollider> pairByStep_;  // by step index
+    std::vector<PairCollider> pairData_;    // in the broad phase's cell order
     std::vector<uint64_t> oldPairKeys_;
     std::vector<uint64_t> oldContactKeys_;
     std::vector<uint64_t> pairKeys_;
     std::vector<uint64_t> contactKeys_;
     std::vector<uint64_t> sortScratch_;
+    std::vector<uint64_t> sortInput_;
+    std::vector<uint64_t> foundPairs_;  // this step's keys as found; kept at their largest size
+    std::vector<uint64_t> foundContacts_;
+    std::vector<uint32_t> layerBits_;     // by step index, for the broad phase
+    std::vector<uint32_t> layerMasksOf_;  // by step index
     std::vector<uint32_t> radixCounts_;
     std::vector<PhysicsEvent> enters_;
     BroadPhase broad_;

@@ -1,9 +1,15 @@
-// Registers the ai scripts with the scene loader.
+// Registers the rival leaders' scripts with the scene loader.
 #include "engine/scene/TypeRegistry.h"
+#include "game/ai/EnemyInfo.h"
 #include "game/registry.h"
 
 namespace game {
 
-void RegisterAiTypes() {}
+void RegisterAiTypes() {
+    engine::TypeRegistry& r = engine::TypeRegistry::Instance();
+    r.Register<EnemyInfo>("EnemyInfo")
+        .Field("myHealth", &EnemyInfo::myHealth, engine::kRuntime)
+        .Field("dieParticle", &EnemyInfo::dieParticle);
+}
 
 }  // namespace game
