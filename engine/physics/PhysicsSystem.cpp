@@ -22,16 +22,25 @@ int LayerIndexOf(const Entity& e) {
 }
 
 // Calls `hook` on every active script of the entity, on the scripts present at the start.
+// Raw pointers are safe here: objects destroyed during a physics step keep their memory until
+// the frame's destroy pass, and IsAlive tells whether each one still counts.
 template <class F>
 void ForActiveScripts(Entity& e, F&& hook) {
-    std::vector<Ref<Script>> scripts;
-    scripts.reserve(e.Scripts().size());
-    for (const auto& s : e.Scripts()) {
-        scripts.emplace_back(s.get());
+    constexpr size_t kInline = 32;
+    const size_t n = e.Scripts().size();
+    Script* inlineList[kInline];
+    std::vector<Script*> heapList;
+    Script** list = inlineList;
+    if (n > kInline) {
+        heapList.resize(n);
+        list = heapList.data();
     }
-    for (Ref<Script>& s : scripts) {
-        if (s && s->IsActive()) {
-            hook(*s);
+    for (size_t i = 0; i < n; ++i) {
+        list[i] = e.Scripts()[i].get();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (list[i]->IsAlive() && list[i]->IsActive()) {
+            hook(*list[i]);
         }
     }
 }
@@ -217,53 +226,39 @@ void PhysicsSystem::Step(float dt) {
     if (events_.empty()) {
         return;
     }
-    // Pin both sides of every event first: a delivery may take colliders out of the world.
-    struct Pinned {
-        PhysicsEventKind kind;
-        Ref<Collider> a;
-        Ref<Collider> b;
-        uint32_t idA;
-        uint32_t idB;
-    };
-    std::vector<Pinned> pinned;
-    pinned.reserve(events_.size());
+    // Collider ids are never reused, and a collider that leaves the world is forgotten at once
+    // (its pairs ended then), so looking each side up again at delivery skips colliders that a
+    // delivery took out meanwhile.
     for (const PhysicsEvent& e : events_) {
-        pinned.push_back(
-            {e.kind, Ref<Collider>(ColliderOf(e.a)), Ref<Collider>(ColliderOf(e.b)), e.a, e.b});
-    }
-    for (Pinned& p : pinned) {
-        if (!p.a || !p.b) {
+        Collider* a = ColliderOf(e.a);
+        Collider* b = ColliderOf(e.b);
+        if (a == nullptr || b == nullptr) {
             continue;
         }
-        // A collider that left the world since has had its pairs ended already.
-        bool aIn = p.a->colliderId == p.idA;
-        bool bIn = p.b->colliderId == p.idB;
-        if (p.kind != PhysicsEventKind::Exit && (!aIn || !bIn)) {
-            continue;
-        }
-        if (p.kind == PhysicsEventKind::Exit && (!aIn || !bIn)) {
-            continue;
-        }
-        Collider& a = *p.a;
-        Collider& b = *p.b;
-        switch (p.kind) {
+        switch (e.kind) {
             case PhysicsEventKind::Exit:
-                ForActiveScripts(a.GetEntity(), [&](Script& s) { s.onVolumeExit(b); });
-                if (p.b) {
-                    ForActiveScripts(b.GetEntity(), [&](Script& s) { s.onVolumeExit(a); });
-                }
+                ForActiveScripts(a->GetEntity(), [&](Script& s) { s.onVolumeExit(*b); });
                 break;
             case PhysicsEventKind::Enter:
-                ForActiveScripts(a.GetEntity(), [&](Script& s) { s.onVolumeEnter(b); });
-                if (p.b && b.colliderId == p.idB && a.colliderId == p.idA) {
-                    ForActiveScripts(b.GetEntity(), [&](Script& s) { s.onVolumeEnter(a); });
-                }
+                ForActiveScripts(a->GetEntity(), [&](Script& s) { s.onVolumeEnter(*b); });
                 break;
             case PhysicsEventKind::Contact:
-                ForActiveScripts(a.GetEntity(), [&](Script& s) { s.onContact(b); });
-                if (p.b && b.colliderId == p.idB && a.colliderId == p.idA) {
-                    ForActiveScripts(b.GetEntity(), [&](Script& s) { s.onContact(a); });
-                }
+                ForActiveScripts(a->GetEntity(), [&](Script& s) { s.onContact(*b); });
+                break;
+        }
+        // The first side's scripts may have taken either collider out of the world.
+        if (ColliderOf(e.a) != a || ColliderOf(e.b) != b) {
+            continue;
+        }
+        switch (e.kind) {
+            case PhysicsEventKind::Exit:
+                ForActiveScripts(b->GetEntity(), [&](Script& s) { s.onVolumeExit(*a); });
+                break;
+            case PhysicsEventKind::Enter:
+                ForActiveScripts(b->GetEntity(), [&](Script& s) { s.onVolumeEnter(*a); });
+                break;
+            case PhysicsEventKind::Contact:
+                ForActiveScripts(b->GetEntity(), [&](Script& s) { s.onContact(*a); });
                 break;
         }
     }
