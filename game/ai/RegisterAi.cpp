@@ -1,5 +1,7 @@
 // Registers the rival leaders' scripts with the scene loader.
 #include "engine/scene/TypeRegistry.h"
+#include "game/ai/AICollectManager.h"
+#include "game/ai/ICollectListener.h"
 #include "game/ai/EnemyInfo.h"
 #include "game/registry.h"
 
@@ -10,6 +12,10 @@ void RegisterAiTypes() {
     r.Register<EnemyInfo>("EnemyInfo")
         .Field("myHealth", &EnemyInfo::myHealth, engine::kRuntime)
         .Field("dieParticle", &EnemyInfo::dieParticle);
+    r.Register<AICollectManager>("AICollectManager")
+        .Field("manager", &AICollectManager::manager, engine::kRuntime)
+        .Field("colllectedList", &AICollectManager::colllectedList, engine::kRuntime)
+        .Method("WeReachedToBase", &AICollectManager::WeReachedToBase);
 }
 
 }  // namespace game

@@ -1,5 +1,7 @@
 // Registers the hud scripts with the scene loader.
 #include "engine/scene/TypeRegistry.h"
+#include "game/hud/ScoreBoardElement.h"
+#include "game/hud/ScoreboardManager.h"
 #include "game/hud/UIManager.h"
 #include "game/registry.h"
 
@@ -31,6 +33,16 @@ void RegisterHudTypes() {
         .Method("OnTapToContinue", &UIManager::OnTapToContinue)
         .Method("OnTapToRetry", &UIManager::OnTapToRetry)
         .Method("StartFeedbackNew", &UIManager::StartFeedbackNew);
+    // The live scoreboard.
+    engine::RegisterRecord<ScoreBoardElement>("ScoreBoardElement")
+        .Field("scoreboardTransform", &ScoreBoardElement::scoreboardTransform)
+        .Field("master", &ScoreBoardElement::master, engine::kRuntime)
+        .Field("textMesh", &ScoreBoardElement::textMesh);
+    r.Register<ScoreboardManager>("ScoreboardManager")
+        .Field("updateDelay", &ScoreboardManager::updateDelay, engine::kNonNegative)
+        .Field("alignmentDefault", &ScoreboardManager::alignmentDefault)
+        .Field("scoreboardElements", &ScoreboardManager::scoreboardElements)
+        .Field("teamMasters", &ScoreboardManager::teamMasters, engine::kRuntime);
 }
 
 }  // namespace game
