@@ -46,7 +46,8 @@ void BM_EngineOverlapStep(benchmark::State& state) {
     std::vector<Mover> movers;
     for (int i = 0; i < n; ++i) {
         engine::Entity& e = scene.CreateEntity("c");
-        e.SetPosition({engine::Random::Range(-half, half), 0.5f, engine::Random::Range(-half, half)});
+        e.SetPosition(
+            {engine::Random::Range(-half, half), 0.5f, engine::Random::Range(-half, half)});
         auto body = e.AddComponent<engine::RigidBody>();
         auto sphere = e.AddComponent<engine::SphereCollider>();
         e.AddComponent<Counter>();
@@ -59,7 +60,8 @@ void BM_EngineOverlapStep(benchmark::State& state) {
             sphere->radius = 0.5f;
             body->isKinematic = i % 2 == 0;
         }
-        engine::Vec3 heading{engine::Random::Range(-2.0f, 2.0f), 0, engine::Random::Range(-2.0f, 2.0f)};
+        engine::Vec3 heading{engine::Random::Range(-2.0f, 2.0f), 0,
+                             engine::Random::Range(-2.0f, 2.0f)};
         if (!body->isKinematic) {
             body->velocity = heading;
         }

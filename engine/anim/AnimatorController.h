@@ -59,7 +59,7 @@ struct AnimatorLayer {
 };
 
 class AnimatorController {
-  public:
+public:
     // The reserved name for transitions that leave from every state.
     static constexpr const char* kAnyStateName = "Any";
 
@@ -82,7 +82,7 @@ class AnimatorController {
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
-  private:
+private:
     std::string name_;
     std::vector<AnimatorParameter> parameters_;
     std::vector<AnimatorLayer> layers_;

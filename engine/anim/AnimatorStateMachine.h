@@ -21,7 +21,7 @@
 namespace engine {
 
 class AnimatorStateMachine {
-  public:
+public:
     // A null controller logs an error and plays an empty one.
     explicit AnimatorStateMachine(std::shared_ptr<const AnimatorController> controller);
 
@@ -59,7 +59,7 @@ class AnimatorStateMachine {
     // with a warning) and takes at most one transition per layer.
     void Update(float dt);
 
-  private:
+private:
     struct Value {
         bool boolValue = false;  // Bool parameters and triggers.
         float floatValue = 0;

@@ -52,7 +52,9 @@ void AssetStore::AddKindRegistrar(KindRegistrar registrar) {
     list.push_back(registrar);
 }
 
-const std::vector<AssetStore::KindRegistrar>& AssetStore::KindRegistrars() { return Registrars(); }
+const std::vector<AssetStore::KindRegistrar>& AssetStore::KindRegistrars() {
+    return Registrars();
+}
 
 bool AssetStore::IsSafeRelative(const std::string& path, std::string& why) {
     if (path.empty()) {

@@ -24,7 +24,7 @@ struct AnalyticsEvent {
 };
 
 class Analytics {
-  public:
+public:
     using Observer = std::function<void(const AnalyticsEvent&)>;
 
     virtual ~Analytics() = default;
@@ -38,12 +38,12 @@ class Analytics {
     // function removes it.
     void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
-  protected:
+protected:
     virtual void Send(const AnalyticsEvent& event) = 0;
     // Sends the event, then tells the observer.
     void Emit(const AnalyticsEvent& event);
 
-  private:
+private:
     Observer observer_;
 };
 
@@ -54,7 +54,7 @@ class Analytics {
 // (`properties` only when there are some). The folder is created when missing. A write that
 // fails logs an error and the next event tries again; the game carries on either way.
 class JsonLinesAnalytics : public Analytics {
-  public:
+public:
     explicit JsonLinesAnalytics(std::filesystem::path file);
     ~JsonLinesAnalytics() override;
     JsonLinesAnalytics(const JsonLinesAnalytics&) = delete;
@@ -64,10 +64,10 @@ class JsonLinesAnalytics : public Analytics {
     // The JSON line written for an event, without the newline.
     static std::string ToJsonLine(const AnalyticsEvent& event);
 
-  protected:
+protected:
     void Send(const AnalyticsEvent& event) override;
 
-  private:
+private:
     bool Open();
     void Close();
 
@@ -77,10 +77,10 @@ class JsonLinesAnalytics : public Analytics {
 
 // Keeps every event in `events`, for tests.
 class RecordingAnalytics : public Analytics {
-  public:
+public:
     std::vector<AnalyticsEvent> events;
 
-  protected:
+protected:
     void Send(const AnalyticsEvent& event) override { events.push_back(event); }
 };
 

@@ -5,14 +5,14 @@
 namespace engine {
 
 class Haptics {
-  public:
+public:
     virtual ~Haptics();
     virtual void Vibrate() = 0;
 };
 
 // Counts the vibrations asked for.
 class CountingHaptics : public Haptics {
-  public:
+public:
     void Vibrate() override;
 
     int count = 0;

@@ -21,7 +21,7 @@
 namespace engine {
 
 class Prefs {
-  public:
+public:
     explicit Prefs(std::filesystem::path file);
 
     bool HasKey(const std::string& key) const;
@@ -48,7 +48,7 @@ class Prefs {
     static bool IsValidKey(std::string_view key);
     static constexpr std::size_t kMaxKeyLength = 128;
 
-  private:
+private:
     void Load();
     // Renames an unusable file out of the way under a name not yet taken. `message` receives
     // the new name, or the reason when it failed (false).

@@ -1,8 +1,8 @@
 // Registers the rival leaders' scripts with the scene loader.
 #include "engine/scene/TypeRegistry.h"
 #include "game/ai/AICollectManager.h"
-#include "game/ai/ICollectListener.h"
 #include "game/ai/EnemyInfo.h"
+#include "game/ai/ICollectListener.h"
 #include "game/registry.h"
 
 namespace game {

@@ -26,7 +26,7 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 }
 
 class AnalyticsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /

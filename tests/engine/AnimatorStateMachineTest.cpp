@@ -44,7 +44,7 @@ json Character() {
 }
 
 class AnimatorStateMachineTest : public ::testing::Test {
-  protected:
+protected:
     AnimatorStateMachine machine{Controller(Character())};
 };
 

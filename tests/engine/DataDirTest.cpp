@@ -12,7 +12,7 @@ namespace {
 
 // Sets (or unsets) an environment variable for the life of the object.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -21,7 +21,7 @@ class ScopedEnv {
     }
     ~ScopedEnv() { Apply(old_); }
 
-  private:
+private:
     void Apply(const std::optional<std::string>& value) {
         if (value) {
             ::setenv(name_, value->c_str(), 1);

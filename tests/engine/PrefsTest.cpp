@@ -55,7 +55,7 @@ std::vector<std::string> Lines(const LogCapture& log, LogLevel level) {
 
 // Each test gets its own empty folder; `file` is the store's path inside it.
 class PrefsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
