@@ -89,6 +89,15 @@ bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     return Count(level, text) > 0;
 }
 
+bool LogCapture::ContainsPart(LogLevel level, std::string_view part) const {
+    for (const LogEntry& e : entries_) {
+        if (e.level == level && e.text.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int LogCapture::Count(LogLevel level, std::string_view text) const {
     int n = 0;
     for (const LogEntry& e : entries_) {

@@ -42,7 +42,10 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<LogEntry>& Entries() const { return entries_; }
+    // A whole line equal to `text`.
     bool Contains(LogLevel level, std::string_view text) const;
+    // A line holding `part` anywhere in it.
+    bool ContainsPart(LogLevel level, std::string_view part) const;
     int Count(LogLevel level, std::string_view text) const;
     void Clear() { entries_.clear(); }
 

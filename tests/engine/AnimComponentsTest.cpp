@@ -23,14 +23,6 @@ namespace {
 class AnimComponentsTest : public testing_support::EngineFixture {};
 
 // Whether a line of that level holding `part` was logged.
-bool Logged(const engine::LogCapture& log, LogLevel level, std::string_view part) {
-    for (const engine::LogEntry& e : log.Entries()) {
-        if (e.level == level && e.text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 class ParticleEffectTest : public AnimComponentsTest {
 protected:
@@ -83,13 +75,13 @@ TEST_F(ParticleEffectTest, InactiveEffectsDoNotPlayAndBadDurationsPlayAsZero) {
     host.SetActive(false);
     EXPECT_FALSE(effect->IsPlaying()) << "deactivation stops the burst";
     effect->Play();
-    EXPECT_TRUE(Logged(log_, LogLevel::Warning, "'hit' asked to play while inactive"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Warning, "'hit' asked to play while inactive"));
     EXPECT_EQ(effect->PlayCount(), 1);
 
     effect->playOnActivate = true;
     effect->duration = -2.0f;
     host.SetActive(true);
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "duration -2.0"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "duration -2.0"));
     EXPECT_EQ(effect->PlayCount(), 2) << "playOnActivate played it";
     EXPECT_FALSE(effect->IsPlaying()) << "a zero-length burst is over at once";
 }
@@ -128,7 +120,7 @@ TEST_F(AnimComponentsTest, MeshRendererTakesItsColourFromTheSharedMaterial) {
     EXPECT_TRUE(plain->SetMesh("capsule"));
     EXPECT_EQ(plain->Mesh(), engine::MeshKind::Capsule);
     EXPECT_FALSE(plain->SetMesh("teapot"));
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "'rifle': unknown mesh \"teapot\""));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "'rifle': unknown mesh \"teapot\""));
     EXPECT_EQ(plain->Mesh(), engine::MeshKind::Capsule);
 }
 

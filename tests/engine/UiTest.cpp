@@ -33,14 +33,6 @@ namespace {
 constexpr float kEps = 1e-5f;
 
 // Whether a line of that level holding `part` was logged.
-bool Logged(const engine::LogCapture& log, LogLevel level, std::string_view part) {
-    for (const engine::LogEntry& e : log.Entries()) {
-        if (e.level == level && e.text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 class UiTest : public testing_support::EngineFixture {};
 
@@ -122,7 +114,7 @@ TEST_F(UiTest, JoystickKeepsTheUnsnappedKnobAndLetsGo) {
 
     // Bad input is refused and the stick stays where it was.
     stick->SetInput({std::numeric_limits<float>::quiet_NaN(), 0.0f});
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "both axes must be finite"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "both axes must be finite"));
     EXPECT_FLOAT_EQ(stick->Input().x, 0.5f);
 
     stick->Release();
@@ -140,8 +132,8 @@ TEST_F(UiTest, JoystickRepairsBadAuthoredFieldsAtCreation) {
     stick->axisOptions = "Diagonal";
     stick->deadZone = -0.5f;
     scene().FinishBuild({&e});
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "unknown axis option \"Diagonal\""));
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "dead zone"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "unknown axis option \"Diagonal\""));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "dead zone"));
     EXPECT_EQ(stick->axisOptions, "Both");
     EXPECT_EQ(stick->deadZone, 0.0f);
     stick->SetInput({0.3f, 0.4f});
@@ -221,7 +213,7 @@ TEST_F(RotationConstraintTest, WithoutALiveSourceTheRotationStays) {
     constraint->AddSource({&a, 0.0f});
     constraint->AddSource({&b, 1.0f});
     EXPECT_EQ(constraint->AddSource({&b, -1.0f}), -1);
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "source weight"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "source weight"));
     EXPECT_EQ(constraint->SourceCount(), 2);
 
     scene().Destroy(b);
@@ -300,7 +292,7 @@ TEST_F(SimpleAnimationTest, ClipTimeCountsFromTheFrameAfterPlay) {
 
 TEST_F(SimpleAnimationTest, UnknownClipWarnsAndChangesNothing) {
     EXPECT_FALSE(anim->Play("spin"));
-    EXPECT_TRUE(Logged(log_, LogLevel::Warning, "no clip named \"spin\" (clips: pop, pulse)"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Warning, "no clip named \"spin\" (clips: pop, pulse)"));
     EXPECT_FALSE(anim->IsPlaying());
 
     anim->Play("pulse");
@@ -311,7 +303,7 @@ TEST_F(SimpleAnimationTest, UnknownClipWarnsAndChangesNothing) {
 
     anim->clip = "";
     EXPECT_FALSE(anim->Play());
-    EXPECT_TRUE(Logged(log_, LogLevel::Warning, "without a default clip"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Warning, "without a default clip"));
 }
 
 TEST_F(SimpleAnimationTest, DeactivationStopsAndInactiveWidgetsDoNotPlay) {
@@ -320,7 +312,7 @@ TEST_F(SimpleAnimationTest, DeactivationStopsAndInactiveWidgetsDoNotPlay) {
     widget.SetActive(false);
     EXPECT_FALSE(anim->IsPlaying());
     EXPECT_FALSE(anim->Play("pop"));
-    EXPECT_TRUE(Logged(log_, LogLevel::Warning, "while the widget is inactive"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Warning, "while the widget is inactive"));
 
     anim->playOnActivate = true;
     widget.SetActive(true);
@@ -474,8 +466,8 @@ TEST_F(ButtonTest, TapCallsTheInstalledInvokerOrSaysWhyNot) {
             EXPECT_EQ(calls[0], "LevelManager.Continue") << c.what;
         }
         if (*c.error) {
-            EXPECT_TRUE(Logged(log_, LogLevel::Error, c.error)) << c.what;
-            EXPECT_TRUE(Logged(log_, LogLevel::Error, "'Continue'")) << "names the button";
+            EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, c.error)) << c.what;
+            EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "'Continue'")) << "names the button";
         } else {
             EXPECT_TRUE(log_.Entries().empty()) << c.what;
         }
@@ -491,7 +483,7 @@ TEST_F(ButtonTest, EmptyBindingIsAnErrorWithoutCallingTheInvoker) {
     button->targetType = "LevelManager";
     EXPECT_FALSE(button->Tap());
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "has no binding"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "has no binding"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,7 +525,7 @@ TEST_F(UiTest, ImageSizesItsRectAndRefusesBadSizes) {
     Entity& bare = scene().CreateEntity("bare");
     Ref<engine::Image> lone = bare.AddComponent<engine::Image>();
     lone->SetSize(Vec2(10.0f, 10.0f));
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "'bare': the entity has no RectTransform"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "'bare': the entity has no RectTransform"));
     EXPECT_EQ(lone->Size(), Vec2(0.0f));
 
     Entity& e = scene().CreateEntity("icon");
@@ -542,7 +534,7 @@ TEST_F(UiTest, ImageSizesItsRectAndRefusesBadSizes) {
     image->SetSize(Vec2(64.0f, 32.0f));
     EXPECT_EQ(rect->Size(), Vec2(64.0f, 32.0f));
     image->SetSize(Vec2(-1.0f, 5.0f));
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "must be finite and not negative"));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "must be finite and not negative"));
     EXPECT_EQ(image->Size(), Vec2(64.0f, 32.0f));
 }
 
@@ -554,8 +546,9 @@ TEST_F(UiTest, LabelsRepairBadAuthoredFieldsAtCreation) {
     Ref<engine::RichLabel> rich = e.AddComponent<engine::RichLabel>();
     rich->alignment = "right";
     scene().FinishBuild({&e});
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "Label of 'score': unknown alignment \"middle\""));
-    EXPECT_TRUE(Logged(log_, LogLevel::Error, "font size"));
+    EXPECT_TRUE(
+        log_.ContainsPart(LogLevel::Error, "Label of 'score': unknown alignment \"middle\""));
+    EXPECT_TRUE(log_.ContainsPart(LogLevel::Error, "font size"));
     EXPECT_EQ(label->Alignment(), engine::TextAlignment::Center);
     EXPECT_EQ(label->FontSize(), 48.0f);
     EXPECT_EQ(rich->Alignment(), engine::TextAlignment::Right);

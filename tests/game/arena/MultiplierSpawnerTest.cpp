@@ -17,15 +17,6 @@ using engine::Vec3;
 
 namespace {
 
-bool LoggedIn(const engine::LogCapture& log, engine::LogLevel level, const std::string& part) {
-    for (const engine::LogEntry& e : log.Entries()) {
-        if (e.level == level && e.text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Records every announcement of Utility.onMultiplierSpawned: which list and how long it was.
 class SpawnProbe : public engine::Script {
 public:
@@ -120,7 +111,7 @@ TEST_F(MultiplierSpawnerTest, MissingGateTemplateIsReportedAndNothingSpawns) {
     RunFor(1.1f);
     EXPECT_EQ(spawner.c, 0);
     EXPECT_TRUE(spawner.GetEntity().Children().empty());
-    EXPECT_TRUE(LoggedIn(log, engine::LogLevel::Error, "no multiplierTemplate"));
+    EXPECT_TRUE(log.ContainsPart(engine::LogLevel::Error, "no multiplierTemplate"));
 }
 
 TEST_F(MultiplierSpawnerTest, AuthoredSpawnerMakesThreeLabelledGates) {

@@ -17,15 +17,6 @@ using engine::Vec3;
 
 namespace {
 
-bool LoggedIn(const engine::LogCapture& log, engine::LogLevel level, const std::string& part) {
-    for (const engine::LogEntry& e : log.Entries()) {
-        if (e.level == level && e.text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 constexpr float kDelay = 0.5f;
 const char* const kTeams[] = {"Red", "Orange", "Purple", "Player", "Green"};
 
@@ -219,12 +210,12 @@ TEST_F(ScoreboardManagerTest, RowsBeyondTheLeadersAreDroppedAtTheFirstPass) {
     Build(2, 3, {0, 0}, 3);
     EXPECT_EQ(board->scoreboardElements.size(), 2u);
     EXPECT_FALSE(rowEntities[2]->ActiveSelf());
-    EXPECT_FALSE(LoggedIn(log, engine::LogLevel::Warning, "rows for"));
+    EXPECT_FALSE(log.ContainsPart(engine::LogLevel::Warning, "rows for"));
 }
 
 TEST_F(ScoreboardManagerTest, LeaderWithoutARowIsReportedAndLeftOffTheBoard) {
     Build(3, 3, {0, 0, 4}, 2);
-    EXPECT_TRUE(LoggedIn(log, engine::LogLevel::Warning, "2 rows for 3 leaders"));
+    EXPECT_TRUE(log.ContainsPart(engine::LogLevel::Warning, "2 rows for 3 leaders"));
     EXPECT_EQ(board->scoreboardElements.size(), 2u);
     EXPECT_EQ(rowLabels[0]->Text(), "Bot0: 1");
     // Only rows are ranked: the leader without one takes no crown however large its crowd.
