@@ -235,32 +235,25 @@ void PhysicsSystem::Step(float dt) {
         if (a == nullptr || b == nullptr) {
             continue;
         }
-        switch (e.kind) {
-            case PhysicsEventKind::Exit:
-                ForActiveScripts(a->GetEntity(), [&](Script& s) { s.onVolumeExit(*b); });
-                break;
-            case PhysicsEventKind::Enter:
-                ForActiveScripts(a->GetEntity(), [&](Script& s) { s.onVolumeEnter(*b); });
-                break;
-            case PhysicsEventKind::Contact:
-                ForActiveScripts(a->GetEntity(), [&](Script& s) { s.onContact(*b); });
-                break;
-        }
+        Deliver(e.kind, *a, *b);
         // The first side's scripts may have taken either collider out of the world.
-        if (ColliderOf(e.a) != a || ColliderOf(e.b) != b) {
-            continue;
+        if (ColliderOf(e.a) == a && ColliderOf(e.b) == b) {
+            Deliver(e.kind, *b, *a);
         }
-        switch (e.kind) {
-            case PhysicsEventKind::Exit:
-                ForActiveScripts(b->GetEntity(), [&](Script& s) { s.onVolumeExit(*a); });
-                break;
-            case PhysicsEventKind::Enter:
-                ForActiveScripts(b->GetEntity(), [&](Script& s) { s.onVolumeEnter(*a); });
-                break;
-            case PhysicsEventKind::Contact:
-                ForActiveScripts(b->GetEntity(), [&](Script& s) { s.onContact(*a); });
-                break;
-        }
+    }
+}
+
+void PhysicsSystem::Deliver(PhysicsEventKind kind, Collider& to, Collider& other) {
+    switch (kind) {
+        case PhysicsEventKind::Exit:
+            ForActiveScripts(to.GetEntity(), [&](Script& s) { s.onVolumeExit(other); });
+            break;
+        case PhysicsEventKind::Enter:
+            ForActiveScripts(to.GetEntity(), [&](Script& s) { s.onVolumeEnter(other); });
+            break;
+        case PhysicsEventKind::Contact:
+            ForActiveScripts(to.GetEntity(), [&](Script& s) { s.onContact(other); });
+            break;
     }
 }
 

@@ -32,7 +32,8 @@ public:
 private:
     void SyncToWorld();
     void SyncFromWorld();
-    void Deliver(const PhysicsEvent& event);
+    // Calls the hook of `kind` on the active scripts of `to`'s entity, passing `other`.
+    void Deliver(PhysicsEventKind kind, Collider& to, Collider& other);
     Collider* ColliderOf(uint32_t id) const;
 
     Scene* scene_;

@@ -13,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "support/TestRng.h"
 
 namespace engine {
 namespace {
@@ -723,22 +724,7 @@ TEST_F(PhysicsWorldTest, CollidersOfARemovedBodyLeaveTheStep) {
 
 // ---- Random scenes against a brute-force check of every pair -------------------------------
 
-class TestRng {
-public:
-    explicit TestRng(uint64_t seed) : state_(seed * 2862933555777941757ull + 3037000493ull) {}
-    uint32_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    float Range(float a, float b) {
-        return a + (b - a) * static_cast<float>(Next()) / 2147483648.0f;
-    }
-    int Int(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-    bool Chance(float p) { return Range(0.0f, 1.0f) < p; }
-
-private:
-    uint64_t state_;
-};
+using testing_support::TestRng;
 
 // Every pair of colliders checked directly, written apart from the world's own tests.
 class BruteForce {
