@@ -10,7 +10,8 @@
 
 namespace engine {
 class Entity;
-}
+class Scene;
+}  // namespace engine
 
 namespace game {
 
@@ -33,6 +34,24 @@ public:
     // The same, also leaving out `_ignoredMaster`.
     static std::vector<engine::Ref<TeamMaster>> GetMasters(
         const engine::Ref<TeamMaster>& _myMaster, const engine::Ref<TeamMaster>& _ignoredMaster);
+
+    // The nearest active "CollectableCharacter" of the scene (straight-line distance in three
+    // dimensions) that is not in `_collectedCharacterList`; of equally near ones the earlier in
+    // the tag search. None when every candidate is excluded.
+    static engine::Ref<engine::Entity> GetClosestCollectable(
+        const engine::Scene& scene, const engine::Vec3& _currentPosition,
+        const std::vector<engine::Ref<engine::Entity>>& _collectedCharacterList);
+    // The same in the active scene.
+    static engine::Ref<engine::Entity> GetClosestCollectable(
+        const engine::Vec3& _currentPosition,
+        const std::vector<engine::Ref<engine::Entity>>& _collectedCharacterList);
+    // The weakest other leader nearer than `_radiusForAggression` (in three dimensions) whose
+    // armed count plus `_countForAdvantage` is no more than `_myMaster`'s; ties go to the first
+    // registered. Writes the choice (none included) to `_choosenMaster`; true when there is one.
+    static bool SearchForEnemyMaster(const engine::Ref<TeamMaster>& _myMaster,
+                                     float _radiusForAggression,
+                                     engine::Ref<TeamMaster>& _choosenMaster,
+                                     int _countForAdvantage);
 
     // The distance in the horizontal plane: the height of the target point is ignored.
     static float CalculateDistance(const engine::Vec3& _currentPosition,
