@@ -131,8 +131,16 @@ void PlayerManager::ImDied() {
 }
 
 void PlayerManager::EnemyDied(TeamMaster* _enemyMaster) {
-    if (Utility::GetMasters(teamMaster, engine::Ref<TeamMaster>(_enemyMaster)).empty() &&
-        GameManager::Instance()) {
+    // A rival that died earlier in the same step is still registered until its entity goes at
+    // the end of the frame; it counts as gone, or two rivals killed in one volley would leave
+    // the level without a winner.
+    for (const engine::Ref<TeamMaster>& other :
+         Utility::GetMasters(teamMaster, engine::Ref<TeamMaster>(_enemyMaster))) {
+        if (!other->GetEntity().DestroyQueued()) {
+            return;
+        }
+    }
+    if (GameManager::Instance()) {
         GameManager::Instance()->Win();
     }
 }

@@ -74,6 +74,22 @@ TEST_F(PlayerManagerTest, TheThirdHitKillsAndLaterHitsChangeNothing) {
     EXPECT_EQ(manager->currentState, PlayerState::Die);
 }
 
+TEST_F(PlayerManagerTest, TwoRivalsKilledInTheSameStepWinTheLevel) {
+    Load({RivalEntry("Red", Vec3(30, 0, 0)), RivalEntry("Purple", Vec3(-30, 0, 0))});
+    Entity& red = Rival("Red");
+    Entity& purple = Rival("Purple");
+    Frame();
+    for (Entity* rival : {&red, &purple}) {
+        Ref<game::EnemyInfo> info = rival->GetComponent<game::EnemyInfo>();
+        for (int hit = 0; hit < 3; ++hit) {
+            info->GetDamage();
+        }
+    }
+    // Both entities are still there until the end of the frame; the second death wins.
+    EXPECT_TRUE(match->LevelEnded());
+    EXPECT_EQ(Finished(true), 1);
+}
+
 TEST_F(PlayerManagerTest, TheLastRivalsDeathWinsTheLevelNotTheFirstOfTwo) {
     Load({RivalEntry("Red", Vec3(30, 0, 0)), RivalEntry("Purple", Vec3(-30, 0, 0))});
     Entity& red = Rival("Red");
