@@ -118,8 +118,8 @@ TEST_F(EnemyCombatStateTest, AttacksOnlyATargetInTheSensingList) {
     game::AIManager& red = Standing("Red", Vec3(0.0f));
     game::AIManager& green = Blind("Green", Vec3(30.0f, 0.0f, 0.0f));
     Character(Vec3(0.0f, 0.0f, 60.0f));
-    RunFor(0.5f);  // past the gun's first interval
     game::EnemyCombatState& combat = CombatOf(red);
+    RunFor(combat.shootScript->shootFrequency + 0.1f);  // past the gun's first interval
     // Out of reach: chased, not shot at.
     combat.PickThatTarget(Ref<game::TeamMaster>(&MasterOf(green)));
     EXPECT_EQ(Bullets(), 0u);
