@@ -1,7 +1,6 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -38,14 +37,39 @@ int RunCli(int argc, const char* const* argv) {
 
     RunOptions run;
     CLI::App* runCmd = cli.add_subcommand(
-        "run", "Run headless at a fixed 1/60 s frame: the build from its boot scene, or one scene");
-    runCmd->add_option("--scene", run.sceneFile, "A scene file to run instead of the build");
-    runCmd->add_option("--seconds", run.seconds, "Game seconds to run")->capture_default_str();
-    runCmd->add_option("--seed", run.seed, "Seed of the random generator")->capture_default_str();
+        "run",
+        "Play headless at a fixed 1/60 s frame: the build from its boot scene into the stored "
+        "level, or one scene file as every level");
+    runCmd->add_option("--scene", run.sceneFile,
+                       "A scene file to play instead of the build (continue and retry load it "
+                       "again)");
     runCmd->add_option(
         "--data-dir", run.dataDir,
         "Folder of the saved progress and analytics (default: the user's data folder)");
+    runCmd->add_option("--seed", run.seed, "Seed of the random generator")->capture_default_str();
+    runCmd
+        ->add_option("--seconds", run.seconds,
+                     "Game seconds each level may take before it counts as a timeout")
+        ->capture_default_str();
+    runCmd->add_flag("--autopilot", run.autopilot, "A bot steers the joystick");
+    runCmd->add_option("--input", run.inputFile,
+                       "Timed joystick values: JSON lines {\"t\": s, \"x\": .., \"y\": ..}");
+    runCmd
+        ->add_option("--levels", run.levels,
+                     "Levels to play: after a level's panel shows, tap continue (won) or "
+                     "retry (lost)")
+        ->capture_default_str();
+    runCmd->add_flag("--summary", run.summary,
+                     "Write one JSON object to standard output: every level played and the "
+                     "store");
+    runCmd->add_option("--trace", run.traceFile,
+                       "Write JSON lines of log lines, analytics events and team snapshots");
+    runCmd->add_option("--dump", run.dumpFile, "Write the final scene as JSON in the scene format");
     runCmd->add_flag("--quiet", run.quiet, "Write no log lines to standard error");
+    runCmd->footer(
+        "A run ends after --levels levels, or when a level's panel does not show within\n"
+        "--seconds (a timeout). docs/headless.md describes the summary, the trace and the\n"
+        "input file. Exit 0 after a finished run; 2 for bad arguments or data.");
 
     PrefsOptions prefs;
     CLI::App* prefsCmd = cli.add_subcommand(
@@ -86,10 +110,6 @@ int RunCli(int argc, const char* const* argv) {
 
     run.assets = assets;
     if (runCmd->parsed()) {
-        if (!std::isfinite(run.seconds) || run.seconds < 0.0f) {
-            std::cerr << "throng run: --seconds must be a finite number of seconds, 0 or more\n";
-            return kBadInput;
-        }
         return RunHeadless(run, std::cout, std::cerr);
     }
     if (prefsCmd->parsed()) {

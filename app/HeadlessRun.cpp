@@ -1,94 +1,495 @@
 #include "app/HeadlessRun.h"
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/Autopilot.h"
+#include "app/InputScript.h"
+#include "app/MatchObserver.h"
+#include "app/TraceWriter.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/scene/BuildList.h"
+#include "engine/scene/SceneDump.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Joystick.h"
+#include "game/hud/UIManager.h"
 #include "game/registry.h"
 
 namespace app {
 
 namespace {
+
 constexpr int kBadInput = 2;
 constexpr float kFrame = 1.0f / 60.0f;
-}  // namespace
+constexpr int kFramesPerSecond = 60;
 
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& j, int indent = -1) {
+    // Names come from authored text: bytes that are not UTF-8 are written as U+FFFD.
+    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// Puts the log echo back as it was when the run ends.
+class EchoScope {
+public:
+    explicit EchoScope(bool on) : previous_(engine::Log::Echo()) { engine::Log::SetEcho(on); }
+    ~EchoScope() { engine::Log::SetEcho(previous_); }
+    EchoScope(const EchoScope&) = delete;
+    EchoScope& operator=(const EchoScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// One run, from the checks of the options to the summary.
+class Run {
+public:
+    Run(const RunOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), out_(out), err_(err) {}
+
+    int Execute();
+
+private:
+    bool CheckOptions();
+    bool LoadPhysicsSettings();
+    bool Boot();
+    bool BootBuild();
+    bool BootSceneFile();
+    // A load of a level scene by build index that failed: the message, and the run stops.
+    bool LoadFailed();
+
+    // Plays one level until its panel shows or its time runs out.
+    LevelReport PlayLevel();
+    void Steer();
+    void Snapshot(int level);
+    // Taps the showing panel's continue (after a win) or retry (after a loss) button and loads
+    // the scene it asks for.
+    bool TapPanel(LevelResult result);
+
+    void Finish(const std::vector<LevelReport>& levels);
+    std::string SceneFileOf(int buildIndex) const;
+
+    const RunOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool failed_ = false;
+
+    InputScript input_;
+    bool hasInput_ = false;
+    std::ofstream dump_;
+    std::vector<std::string> sceneFiles_;  // by build index
+    std::string loadError_;
+
+    // The engine outlives everything that listens to it (declared first, destroyed last).
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<TraceWriter> trace_;
+    MatchObserver observer_;
+    std::unique_ptr<Autopilot> autopilot_;
+};
+
+bool Run::CheckOptions() {
+    if (!std::isfinite(options_.seconds) || options_.seconds < 0.0f) {
+        err_ << "throng run: --seconds must be a finite number of seconds, 0 or more\n";
+        return false;
+    }
+    if (options_.levels < 1) {
+        err_ << "throng run: --levels must be 1 or more (got " << options_.levels << ")\n";
+        return false;
+    }
+    if (options_.autopilot && !options_.inputFile.empty()) {
+        err_ << "throng run: --autopilot and --input both steer the joystick; give one of them\n";
+        return false;
+    }
     std::error_code ec;
-    if (!std::filesystem::is_directory(options.assets, ec)) {
-        err << "throng: the assets folder " << options.assets << " does not exist\n";
+    if (!std::filesystem::is_directory(options_.assets, ec)) {
+        err_ << "throng: the assets folder " << options_.assets << " does not exist\n";
+        return false;
+    }
+    if (!options_.inputFile.empty()) {
+        std::string why;
+        if (!InputScript::Load(options_.inputFile, input_, why)) {
+            err_ << "throng run: --input: " << why << "\n";
+            return false;
+        }
+        hasInput_ = true;
+    }
+    if (!options_.dumpFile.empty()) {
+        dump_.open(options_.dumpFile, std::ios::binary | std::ios::trunc);
+        if (!dump_) {
+            err_ << "throng run: --dump: " << options_.dumpFile << ": cannot write the file\n";
+            return false;
+        }
+    }
+    if (!options_.traceFile.empty()) {
+        trace_ = std::make_unique<TraceWriter>();
+        std::string why;
+        if (!trace_->Open(options_.traceFile, why)) {
+            err_ << "throng run: --trace: " << why << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Run::LoadPhysicsSettings() {
+    engine::Engine& engine = *engine_;
+    if (!engine.Assets().Exists("physics.json")) {
+        return true;
+    }
+    std::string text;
+    std::string why;
+    if (!engine.Assets().ReadFile("physics.json", text, why) ||
+        !engine::PhysicsLayers::LoadSettings(text, why)) {
+        err_ << "throng: " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool Run::LoadFailed() {
+    if (loadError_.empty()) {
+        return false;
+    }
+    err_ << "throng: " << loadError_ << "\n";
+    failed_ = true;
+    return true;
+}
+
+bool Run::BootBuild() {
+    engine::Engine& engine = *engine_;
+    engine::BuildList build;
+    std::string why;
+    if (!engine::BuildList::Load(engine.Assets(), build, why)) {
+        err_ << "throng: " << why << "\n";
+        return false;
+    }
+    if (build.scenes.size() < 2) {
+        // Index 0 is the boot scene; the boot loads a level scene from index 1 on.
+        err_ << "throng: build.json: /scenes: the build lists " << build.scenes.size()
+             << " scene and no level scene; it needs the boot scene and at least one level "
+                "scene\n";
+        return false;
+    }
+    // The boot scene is loaded directly so that a broken file stops the run with its message.
+    engine::LoadError error;
+    std::unique_ptr<engine::Scene> boot =
+        engine::SceneLoader::LoadScene(engine, build.scenes[0], error);
+    if (!boot) {
+        err_ << "throng: " << error.Message() << "\n";
+        return false;
+    }
+    sceneFiles_ = build.scenes;
+    engine.SetSceneFactory(
+        [this](engine::Engine& e, int index) -> std::unique_ptr<engine::Scene> {
+            engine::LoadError failure;
+            std::unique_ptr<engine::Scene> scene =
+                engine::SceneLoader::LoadScene(e, sceneFiles_[static_cast<size_t>(index)], failure);
+            if (!scene) {
+                loadError_ = failure.Message();
+            }
+            return scene;
+        },
+        static_cast<int>(sceneFiles_.size()));
+    boot->SetBuildIndex(0);
+    engine.SetActiveScene(std::move(boot));
+    engine.ActiveScene().FlushBegins();
+    // The boot asks for its level scene at its first step; the level starts at once.
+    engine.ApplyPendingLoad();
+    return !LoadFailed();
+}
+
+bool Run::BootSceneFile() {
+    engine::Engine& engine = *engine_;
+    engine::LoadError error;
+    std::unique_ptr<engine::Scene> scene =
+        engine::SceneLoader::LoadSceneFile(engine, options_.sceneFile, error);
+    if (!scene) {
+        err_ << "throng: " << error.Message() << "\n";
+        return false;
+    }
+    // The file stands as the one level scene of a two-scene build (build index 1), so that the
+    // panels' continue and retry load it again. As the boot would, a first run creates the
+    // stored "level".
+    sceneFiles_ = {options_.sceneFile, options_.sceneFile};
+    const std::string file = options_.sceneFile;
+    engine.SetSceneFactory(
+        [this, file](engine::Engine& e, int) -> std::unique_ptr<engine::Scene> {
+            engine::LoadError failure;
+            std::unique_ptr<engine::Scene> loaded =
+                engine::SceneLoader::LoadSceneFile(e, file, failure);
+            if (!loaded) {
+                loadError_ = failure.Message();
+            }
+            return loaded;
+        },
+        2);
+    engine::Prefs& store = engine.Store();
+    if (!store.HasKey("level")) {
+        store.SetInt("level", 1);
+        store.Save();
+    }
+    scene->SetBuildIndex(1);
+    engine.SetActiveScene(std::move(scene));
+    engine.ActiveScene().FlushBegins();
+    engine.ApplyPendingLoad();
+    return !LoadFailed();
+}
+
+bool Run::Boot() {
+    return options_.sceneFile.empty() ? BootBuild() : BootSceneFile();
+}
+
+std::string Run::SceneFileOf(int buildIndex) const {
+    if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < sceneFiles_.size()) {
+        return sceneFiles_[static_cast<size_t>(buildIndex)];
+    }
+    return engine_->ActiveScene().Name();
+}
+
+void Run::Steer() {
+    const bool autopilot = options_.autopilot;
+    if (!autopilot && !hasInput_) {
+        return;
+    }
+    engine::Scene& scene = engine_->ActiveScene();
+    // Gone once the level has hidden its controls.
+    engine::Ref<engine::Joystick> stick = scene.FindObjectOfType<engine::Joystick>();
+    if (!stick) {
+        return;
+    }
+    if (autopilot) {
+        stick->SetInput(autopilot_->Steer(scene));
+        return;
+    }
+    // The value for the frame about to run: entries up to the time it starts (with a margin for
+    // the rounding of summed frame lengths).
+    stick->SetInput(input_.ValueAt(engine::Time::timeAsDouble() + 1e-6));
+}
+
+void Run::Snapshot(int level) {
+    if (!trace_) {
+        return;
+    }
+    Json teams = Json::array();
+    for (const TeamReport& t : observer_.Teams(engine_->ActiveScene())) {
+        teams.push_back(MatchObserver::TeamJson(t, true));
+    }
+    Json fields{{"level", level}, {"teams", teams}};
+    if (autopilot_) {
+        fields["autopilot"] = autopilot_->Intent();
+    }
+    trace_->Write("snapshot", fields);
+}
+
+LevelReport Run::PlayLevel() {
+    engine::Engine& engine = *engine_;
+    LevelReport report;
+    // The number the level label shows.
+    report.level = engine.Store().GetInt("level", 1);
+    report.buildIndex = engine.ActiveSceneIndex();
+    report.scene = SceneFileOf(report.buildIndex);
+    observer_.BeginLevel();
+    observer_.Observe();
+    if (trace_) {
+        trace_->Write(
+            "level_start",
+            {{"level", report.level}, {"scene", report.scene}, {"buildIndex", report.buildIndex}});
+    }
+    Snapshot(report.level);
+
+    const int frames = static_cast<int>(
+        std::ceil(static_cast<double>(options_.seconds) * kFramesPerSecond - 1e-6));
+    std::optional<LevelResult> result = MatchObserver::PanelShown();
+    int played = 0;
+    while (!result && played < frames) {
+        Steer();
+        engine.Frame(kFrame);
+        ++played;
+        if (LoadFailed()) {
+            break;
+        }
+        observer_.Observe();
+        if (played % kFramesPerSecond == 0) {
+            Snapshot(report.level);
+        }
+        result = MatchObserver::PanelShown();
+    }
+    report.result = result.value_or(LevelResult::Timeout);
+    report.seconds = TraceWriter::Seconds(static_cast<double>(played) / kFramesPerSecond);
+    report.teams = observer_.Teams(engine.ActiveScene());
+    if (trace_) {
+        Json teams = Json::array();
+        for (const TeamReport& t : report.teams) {
+            teams.push_back(MatchObserver::TeamJson(t, true));
+        }
+        trace_->Write("level_end", {{"level", report.level},
+                                    {"result", LevelResultName(report.result)},
+                                    {"seconds", report.seconds},
+                                    {"teams", teams}});
+    }
+    return report;
+}
+
+bool Run::TapPanel(LevelResult result) {
+    const engine::Ref<game::UIManager>& ui = game::UIManager::instance;
+    const bool won = result == LevelResult::Won;
+    const engine::Ref<engine::Entity>& panel = won ? ui->levelCompletePanel : ui->levelFailedPanel;
+    const std::string method = won ? "OnTapToContinue" : "OnTapToRetry";
+    engine::Ref<engine::Button> button;
+    for (const engine::Ref<engine::Button>& b : panel->GetComponentsInChildren<engine::Button>()) {
+        if (b->targetType == "UIManager" && b->method == method) {
+            button = b;
+            break;
+        }
+    }
+    const std::string which = won ? "level-complete" : "level-failed";
+    if (!button) {
+        err_ << "throng: the " << which << " panel \"" << panel->Path()
+             << "\" has no active button bound to UIManager." << method
+             << "; the run cannot go on to the next level\n";
+        return false;
+    }
+    if (trace_) {
+        trace_->Write("tap",
+                      {{"button", button->GetEntity().Path()}, {"binding", button->Binding()}});
+    }
+    engine::Engine& engine = *engine_;
+    const engine::Scene* before = &engine.ActiveScene();
+    if (!button->Tap()) {
+        err_ << "throng: the button \"" << button->GetEntity().Path() << "\" (" << button->Binding()
+             << ") did not take the tap\n";
+        return false;
+    }
+    // The tap asks for a scene load; it happens now rather than at the end of the next frame,
+    // so that the next level starts on a clean frame.
+    engine.ApplyPendingLoad();
+    if (LoadFailed()) {
+        return false;
+    }
+    if (&engine.ActiveScene() == before) {
+        err_ << "throng: the tap on \"" << button->GetEntity().Path() << "\" (" << button->Binding()
+             << ") loaded no scene\n";
+        return false;
+    }
+    return true;
+}
+
+void Run::Finish(const std::vector<LevelReport>& levels) {
+    engine::Engine& engine = *engine_;
+    if (dump_.is_open()) {
+        dump_ << engine::DumpScene(engine.ActiveScene())
+                     .dump(2, ' ', false, engine::Json::error_handler_t::replace)
+              << '\n';
+        dump_.close();
+        if (!dump_) {
+            err_ << "throng run: --dump: " << options_.dumpFile
+                 << ": the scene could not be written\n";
+            failed_ = true;
+        }
+    }
+    // The store is saved while the trace still listens, so that a failed save is in it.
+    engine.Shutdown();
+    if (trace_) {
+        trace_->Detach();
+        if (!trace_->Good()) {
+            err_ << "throng run: --trace: " << trace_->File()
+                 << ": the trace could not be written\n";
+            failed_ = true;
+        }
+    }
+
+    const int index = engine.ActiveSceneIndex();
+    const std::string closing =
+        "run finished: scene \"" + engine.ActiveScene().Name() + "\" (" +
+        (index >= 0 ? "build index " + std::to_string(index) : std::string("not in the build")) +
+        "), " + std::to_string(engine::Time::frameCount()) + " frames, " +
+        Dump(TraceWriter::Seconds(engine::Time::timeAsDouble())) + " s of game time\n";
+    if (!options_.summary) {
+        for (const LevelReport& level : levels) {
+            out_ << "level " << level.level << " (" << level.scene
+                 << "): " << LevelResultName(level.result) << " after " << Dump(level.seconds)
+                 << " s\n";
+        }
+        out_ << closing;
+        return;
+    }
+    if (!options_.quiet) {
+        err_ << closing;
+    }
+    Json summary;
+    summary["levels"] = Json::array();
+    for (const LevelReport& level : levels) {
+        summary["levels"].push_back(MatchObserver::LevelJson(level));
+    }
+    summary["store"] = Json::object();
+    for (const auto& [key, value] : engine.Store().Entries()) {
+        summary["store"][key] = value;
+    }
+    out_ << Dump(summary, 2) << "\n";
+}
+
+int Run::Execute() {
+    if (!CheckOptions()) {
         return kBadInput;
     }
     game::RegisterGameTypes();
-    engine::Log::SetEcho(!options.quiet);
+    EchoScope echo(!options_.quiet);
 
     engine::EngineConfig config;
-    config.assetsRoot = options.assets;
-    config.dataDir = options.dataDir;
-    config.seed = options.seed;
-    engine::Engine engine(config);
-    if (engine.Assets().Exists("physics.json")) {
-        std::string text;
-        std::string why;
-        if (!engine.Assets().ReadFile("physics.json", text, why) ||
-            !engine::PhysicsLayers::LoadSettings(text, why)) {
-            err << "throng: " << why << "\n";
-            return kBadInput;
+    config.assetsRoot = options_.assets;
+    config.dataDir = options_.dataDir;
+    config.seed = options_.seed;
+    engine_ = std::make_unique<engine::Engine>(config);
+    if (trace_) {
+        trace_->Attach(*engine_);
+    }
+    if (options_.autopilot) {
+        // The autopilot draws from its own generator, seeded from the run's seed.
+        autopilot_ = std::make_unique<Autopilot>(
+            static_cast<uint32_t>(options_.seed ^ (options_.seed >> 32)));
+    }
+    if (!LoadPhysicsSettings() || !Boot()) {
+        if (trace_) {
+            trace_->Detach();
         }
+        return kBadInput;
     }
 
-    if (!options.sceneFile.empty()) {
-        engine::LoadError error;
-        std::unique_ptr<engine::Scene> scene =
-            engine::SceneLoader::LoadSceneFile(engine, options.sceneFile, error);
-        if (!scene) {
-            err << "throng: " << error.Message() << "\n";
-            return kBadInput;
+    std::vector<LevelReport> levels;
+    while (!failed_) {
+        levels.push_back(PlayLevel());
+        const LevelResult result = levels.back().result;
+        // After a timeout the run ends: the level would only be played on from where it stuck.
+        if (failed_ || result == LevelResult::Timeout ||
+            static_cast<int>(levels.size()) >= options_.levels) {
+            break;
         }
-        engine.SetActiveScene(std::move(scene));
-        engine.ActiveScene().FlushBegins();
-    } else {
-        engine::BuildList build;
-        std::string why;
-        if (!engine::BuildList::Load(engine.Assets(), build, why)) {
-            err << "throng: " << why << "\n";
-            return kBadInput;
+        if (!TapPanel(result)) {
+            failed_ = true;
         }
-        if (build.scenes.size() < 2) {
-            // Index 0 is the boot scene; the boot loads a level scene from index 1 on.
-            err << "throng: build.json: /scenes: the build lists " << build.scenes.size()
-                << " scene and no level scene; it needs the boot scene and at least one level "
-                   "scene\n";
-            return kBadInput;
-        }
-        // The boot scene is loaded directly so that a broken file stops the run with its message.
-        engine::LoadError error;
-        std::unique_ptr<engine::Scene> boot =
-            engine::SceneLoader::LoadScene(engine, build.scenes[0], error);
-        if (!boot) {
-            err << "throng: " << error.Message() << "\n";
-            return kBadInput;
-        }
-        build.Install(engine);
-        boot->SetBuildIndex(0);
-        engine.SetActiveScene(std::move(boot));
-        engine.ActiveScene().FlushBegins();
     }
+    Finish(levels);
+    return failed_ ? kBadInput : 0;
+}
 
-    engine.RunFor(options.seconds, kFrame);
-    engine.Shutdown();
-    const int index = engine.ActiveSceneIndex();
-    out << "run finished: scene \"" << engine.ActiveScene().Name() << "\" ("
-        << (index >= 0 ? "build index " + std::to_string(index) : std::string("not in the build"))
-        << "), " << engine::Time::frameCount() << " frames, " << engine::Time::time()
-        << " s of game time\n";
-    return 0;
+}  // namespace
+
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    Run run(options, out, err);
+    return run.Execute();
 }
 
 }  // namespace app

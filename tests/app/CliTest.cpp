@@ -47,6 +47,7 @@ TEST_F(CliTest, BadInputExitsTwoWithAMessageNamingIt) {
         std::string args;
         std::string message;
     };
+    auto moves = dir.Write("moves.jsonl", "{\"t\": 0, \"x\": 1, \"y\": 0}\n{\"t\": 1, \"x\": 2}\n");
     const Case cases[] = {
         {Args("run --scene " + broken.string()),
          "/entities/0/components/0/radius: expected a number"},
@@ -54,6 +55,14 @@ TEST_F(CliTest, BadInputExitsTwoWithAMessageNamingIt) {
         {Args("run --seconds nan"), "--seconds"},
         {Args("run --seconds -1"), "--seconds"},
         {Args("run --bogus"), "bogus"},
+        {Args("run --levels 0"), "--levels must be 1 or more"},
+        {Args("run --input " + moves.string()), moves.string() + ": line 2: \"y\" is missing"},
+        {Args("run --input " + (dir.Path() / "none.jsonl").string()), "cannot open the input file"},
+        {Args("run --autopilot --input " + moves.string()), "give one of them"},
+        {Args("run --trace " + (dir.Path() / "no/such/t.jsonl").string()),
+         "cannot write the trace file"},
+        {Args("run --dump " + (dir.Path() / "no/such/end.json").string()),
+         "no/such/end.json: cannot write the file"},
         {"--assets " + (dir.Path() / "nowhere").string() + " run", "does not exist"},
         {"", "subcommand"},
     };
@@ -91,7 +100,8 @@ TEST(CliHelpTest, HelpListsTheCommandsAndOptions) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     r = RunThrong("run --help");
-    for (const char* word : {"--scene", "--seconds", "--seed", "--data-dir"}) {
+    for (const char* word : {"--scene", "--seconds", "--seed", "--data-dir", "--autopilot",
+                             "--input", "--levels", "--summary", "--trace", "--dump", "Exit 0"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     r = RunThrong("prefs --help");
