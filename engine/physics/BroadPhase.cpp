@@ -1,7 +1,9 @@
 #include "engine/physics/BroadPhase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -21,23 +23,41 @@ float Width(const Aabb& box) {
     return std::max(box.max.x - box.min.x, box.max.z - box.min.z);
 }
 
+// The lowest level l whose nominal cells, base * 2^l, are at least `need` wide (at most the top
+// level), from the floats' exponents and mantissas, with no loop: with need = mn * 2^en and
+// base = mb * 2^eb (mantissas in [1, 2)), l = en - eb, one more when mn > mb. `base` is positive
+// and normal; a need at most base gives level 0.
+int LevelFor(float need, float base) {
+    uint32_t n = std::bit_cast<uint32_t>(need);
+    uint32_t b = std::bit_cast<uint32_t>(base);
+    int l = static_cast<int>(n >> 23) - static_cast<int>(b >> 23) +
+            static_cast<int>((n & 0x7FFFFFu) > (b & 0x7FFFFFu));
+    l = std::min(l, BroadPhase::kMaxLevels - 1);
+    return need > base ? l : 0;
+}
+
 }  // namespace
 
-BroadPhase::Proxy BroadPhase::MakeProxy(const Aabb& b) {
-    Proxy p;
-    p.hi[0] = b.max.x;
-    p.hi[1] = b.max.z;
-    p.hi[2] = -b.min.x;
-    p.hi[3] = -b.min.z;
-    p.lo[0] = b.min.x;
-    p.lo[1] = b.min.z;
-    p.lo[2] = -b.max.x;
-    p.lo[3] = -b.max.z;
-    p.minY = b.min.y;
-    p.maxY = b.max.y;
-    p.cx = 0;
-    p.cz = 0;
-    return p;
+// The median of widths_, reordering it. Widths change little between builds: when last build's
+// median is still the median (fewer than half the widths below it, more than half at most it),
+// it is taken without a selection.
+float BroadPhase::MedianWidth() {
+    size_t n = widths_.size();
+    size_t half = n / 2;
+    float m = lastMedian_;
+    size_t below = 0;
+    size_t upTo = 0;
+    for (float w : widths_) {
+        below += w < m ? 1u : 0u;
+        upTo += w <= m ? 1u : 0u;
+    }
+    if (below <= half && half < upTo) {
+        return m;
+    }
+    auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(half);
+    std::nth_element(widths_.begin(), mid, widths_.end());
+    lastMedian_ = *mid;
+    return lastMedian_;
 }
 
 void BroadPhase::Build(std::span<const Aabb> boxes) {
@@ -49,9 +69,14 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
     size_t n = boxes.size();
     bool layered = bits.size() == n && masks.size() == n;
     maskOf_.resize(n);
-    proxies_.resize(n);
+    cellOfBox_.resize(n);
     levelOf_.resize(n);
-    sorted_.resize(n);
+    for (std::vector<float>* v : {&minX_, &minZ_, &minY_, &maxX_, &maxZ_, &maxY_}) {
+        // Padding past the last box, for the group tests; its values never count.
+        v->resize(n + kGroup);
+        std::fill(v->begin() + static_cast<std::ptrdiff_t>(n), v->end(), 0.0f);
+    }
+    cellAt_.resize(n);
     indexOf_.resize(n);
     stats_ = Stats{};
     for (Level& lv : levels_) {
@@ -66,34 +91,24 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
     for (size_t i = 0; i < n; ++i) {
         widths_[i] = Width(boxes[i]);
     }
-    auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(n / 2);
-    std::nth_element(widths_.begin(), mid, widths_.end());
-    float base = std::max(*mid * kMedianMargin * cellFactor_, kMinCellSize);
+    float base = std::max(MedianWidth() * kMedianMargin * cellFactor_, kMinCellSize);
 
     // Each box to the lowest level whose cells are wider than it; the levels' corner bounds.
+    for (Level& lv : levels_) {
+        lv.minX = lv.minZ = std::numeric_limits<float>::infinity();
+        lv.maxX = lv.maxZ = -std::numeric_limits<float>::infinity();
+    }
     for (size_t i = 0; i < n; ++i) {
         const Aabb& b = boxes[i];
-        proxies_[i] = MakeProxy(b);
-        float need = Width(b) * kFit;
-        int l = 0;
-        float cell = base;
-        while (need > cell && l < kMaxLevels - 1) {
-            cell *= 2.0f;
-            ++l;
-        }
+        float width = Width(b);  // widths_ was reordered by the median's selection
+        int l = LevelFor(width * kFit, base);
         levelOf_[i] = static_cast<uint8_t>(l);
         Level& lv = levels_[l];
-        if (lv.count == 0) {
-            lv.minX = lv.maxX = b.min.x;
-            lv.minZ = lv.maxZ = b.min.z;
-            lv.maxWidth = 0.0f;
-        } else {
-            lv.minX = std::min(lv.minX, b.min.x);
-            lv.maxX = std::max(lv.maxX, b.min.x);
-            lv.minZ = std::min(lv.minZ, b.min.z);
-            lv.maxZ = std::max(lv.maxZ, b.min.z);
-        }
-        lv.maxWidth = std::max(lv.maxWidth, Width(b));
+        lv.minX = std::min(lv.minX, b.min.x);
+        lv.maxX = std::max(lv.maxX, b.min.x);
+        lv.minZ = std::min(lv.minZ, b.min.z);
+        lv.maxZ = std::max(lv.maxZ, b.min.z);
+        lv.maxWidth = std::max(lv.maxWidth, width);
         lv.bits |= layered ? bits[i] : ~0u;
         ++lv.count;
     }
@@ -126,6 +141,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
             }
         }
         lv.cell = size;
+        lv.reach = fit;
         lv.inv = 1.0 / size;
         lv.originX = lv.minX;
         lv.originZ = lv.minZ;
@@ -141,41 +157,50 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
     // Counting sort of the boxes by cell: count, offsets, fill.
     cellStart_.assign(static_cast<size_t>(cells) + 1, 0);
     for (size_t i = 0; i < n; ++i) {
-        Proxy& p = proxies_[i];
+        CellOf& c = cellOfBox_[i];
         const Level& lv = levels_[levelOf_[i]];
-        p.cx = ClampedCell(p.lo[0], lv.originX, lv.inv, lv.nx);
-        p.cz = ClampedCell(p.lo[1], lv.originZ, lv.inv, lv.nz);
-        ++cellStart_[lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx + p.cx) + 1];
+        c.cx = ClampedCell(boxes[i].min.x, lv.originX, lv.inv, lv.nx);
+        c.cz = ClampedCell(boxes[i].min.z, lv.originZ, lv.inv, lv.nz);
+        ++cellStart_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx) + 1];
     }
     for (size_t c = 0; c < cells; ++c) {
         cellStart_[c + 1] += cellStart_[c];
     }
     cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < n; ++i) {
-        const Proxy& p = proxies_[i];
+        const CellOf& c = cellOfBox_[i];
         const Level& lv = levels_[levelOf_[i]];
-        uint32_t at = cursor_[lv.cellBase + static_cast<uint32_t>(p.cz * lv.nx + p.cx)]++;
-        sorted_[at] = p;
+        uint32_t at = cursor_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx)]++;
+        const Aabb& b = boxes[i];
+        minX_[at] = b.min.x;
+        minZ_[at] = b.min.z;
+        minY_[at] = b.min.y;
+        maxX_[at] = b.max.x;
+        maxZ_[at] = b.max.z;
+        maxY_[at] = b.max.y;
+        cellAt_[at] = c;
         indexOf_[at] = static_cast<uint32_t>(i);
         maskOf_[at] = layered ? masks[i] : ~0u;
     }
 }
 
 void BroadPhase::Query(const Aabb& query, std::vector<uint32_t>& out) const {
-    Proxy q = MakeProxy(query);
     for (const Level& lv : levels_) {
         if (lv.count == 0) {
             continue;
         }
-        int x0 = ClampedCell(static_cast<double>(query.min.x) - lv.cell, lv.originX, lv.inv, lv.nx);
+        int x0 =
+            ClampedCell(static_cast<double>(query.min.x) - lv.reach, lv.originX, lv.inv, lv.nx);
         int x1 = ClampedCell(query.max.x, lv.originX, lv.inv, lv.nx);
-        int z0 = ClampedCell(static_cast<double>(query.min.z) - lv.cell, lv.originZ, lv.inv, lv.nz);
+        int z0 =
+            ClampedCell(static_cast<double>(query.min.z) - lv.reach, lv.originZ, lv.inv, lv.nz);
         int z1 = ClampedCell(query.max.z, lv.originZ, lv.inv, lv.nz);
         for (int z = z0; z <= z1; ++z) {
             uint32_t row = lv.cellBase + static_cast<uint32_t>(z * lv.nx);
             uint32_t end = cellStart_[row + static_cast<uint32_t>(x1) + 1];
             for (uint32_t k = cellStart_[row + static_cast<uint32_t>(x0)]; k < end; ++k) {
-                if (Overlap(q, sorted_[k])) {
+                if (query.min.x <= maxX_[k] && minX_[k] <= query.max.x && query.min.z <= maxZ_[k] &&
+                    minZ_[k] <= query.max.z && query.min.y <= maxY_[k] && minY_[k] <= query.max.y) {
                     out.push_back(indexOf_[k]);
                 }
             }

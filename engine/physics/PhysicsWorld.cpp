@@ -4,9 +4,15 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/Log.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define THRONG_PHYSICS_SSE 1
+#endif
 
 namespace engine {
 namespace {
@@ -334,13 +340,20 @@ bool PhysicsWorld::RankColliders() {
     // edited: then it is sorted whole).
     size_t kept = 0;
     bool sorted = true;
+    uint64_t lastOrder = 0;
+    ColliderId lastId = 0;
     for (ColliderId id : byOrder_) {
-        if (ColliderSlotOf(id) < 0) {
+        int slot = ColliderSlotOf(id);
+        if (slot < 0) {
             continue;
         }
-        if (kept > 0 && less(id, byOrder_[kept - 1])) {
+        // The previous collider's order is kept at hand: one look-up per collider.
+        uint64_t order = colliders_[static_cast<size_t>(slot)].desc.order;
+        if (kept > 0 && (order != lastOrder ? order < lastOrder : id < lastId)) {
             sorted = false;
         }
+        lastOrder = order;
+        lastId = id;
         byOrder_[kept++] = id;
     }
     bool changed =
@@ -436,19 +449,39 @@ void PhysicsWorld::SortKeys(const uint64_t* in, size_t count, std::vector<uint64
     const uint64_t* from = in;
     // The last pass writes `out`.
     uint64_t* to = passes % 2 == 1 ? out.data() : sortScratch_.data();
-    for (int pass = 0; pass < passes; ++pass) {
-        int shift = pass * digitBits;
-        radixCounts_.assign(size_t{1} << digitBits, 0u);
+    // Every pass's digit counts from one read of the input (a pass only reorders the keys, so
+    // the counts of a later digit are the same), turned into offsets.
+    size_t buckets = size_t{1} << digitBits;
+    radixCounts_.assign(buckets * static_cast<size_t>(passes), 0u);
+    uint32_t* counts = radixCounts_.data();
+    if (passes == 2) {
+        uint32_t* high = counts + buckets;
         for (size_t i = 0; i < count; ++i) {
-            ++radixCounts_[(from[i] >> shift) & digitMask];
+            uint64_t k = in[i];
+            ++counts[k & digitMask];
+            ++high[(k >> digitBits) & digitMask];
         }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t k = in[i];
+            for (int pass = 0; pass < passes; ++pass) {
+                ++counts[buckets * static_cast<size_t>(pass) +
+                         ((k >> (pass * digitBits)) & digitMask)];
+            }
+        }
+    }
+    for (int pass = 0; pass < passes; ++pass) {
         uint32_t sum = 0;
-        for (uint32_t& c : radixCounts_) {
-            uint32_t n = c;
-            c = sum;
+        uint32_t* c = radixCounts_.data() + buckets * static_cast<size_t>(pass);
+        for (size_t d = 0; d < buckets; ++d) {
+            uint32_t n = c[d];
+            c[d] = sum;
             sum += n;
         }
-        uint32_t* slot = radixCounts_.data();
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        int shift = pass * digitBits;
+        uint32_t* slot = radixCounts_.data() + buckets * static_cast<size_t>(pass);
         for (size_t i = 0; i < count; ++i) {
             uint64_t k = from[i];
             to[slot[(k >> shift) & digitMask]++] = k;
@@ -649,10 +682,165 @@ void PhysicsWorld::Resolve() {
     }
 }
 
+template <class MaybeBoxes>
+[[gnu::always_inline]] inline void PhysicsWorld::TestPair(const PairCollider& x,
+                                                          const PairCollider& y, int bits,
+                                                          uint64_t* overlapOut, size_t& overlaps,
+                                                          uint64_t* contactOut, size_t& contacts,
+                                                          MaybeBoxes) {
+    uint32_t flags = x.flags | y.flags;
+    bool trigger = (flags & kPairTrigger) != 0;
+    // Layers collide; not the same body (two static colliders share "no body"); a trigger or a
+    // dynamic body on one side at least.
+    bool pairs = ((x.layerMask & y.layerBit) != 0) & (x.body != y.body) &
+                 ((flags & (kPairTrigger | kPairDynamic)) != 0);
+    // The exact test (ShapesWithin), with its sums in the same order.
+    float gap = trigger ? 0.0f : kContactOffset;
+    float dx = std::fabs(x.centre.x - y.centre.x);
+    float dy = std::fabs(x.centre.y - y.centre.y);
+    float dz = std::fabs(x.centre.z - y.centre.z);
+    bool near;
+    if (MaybeBoxes::value && (x.flags & y.flags & kPairBox) != 0) {
+        near = (dx < x.half.x + y.half.x + gap) & (dy < x.half.y + y.half.y + gap) &
+               (dz < x.half.z + y.half.z + gap);
+    } else {
+        float ox = dx - (x.half.x + y.half.x);
+        float oy = dy - (x.half.y + y.half.y);
+        float oz = dz - (x.half.z + y.half.z);
+        ox = ox > 0.0f ? ox : 0.0f;
+        oy = oy > 0.0f ? oy : 0.0f;
+        oz = oz > 0.0f ? oz : 0.0f;
+        float reach = x.radius + y.radius + gap;
+        near = ox * ox + oy * oy + oz * oz < reach * reach;
+    }
+    bool keep = pairs & near;
+    // The lower rank (the lower order) first, swapped by masks rather than a branch.
+    uint32_t swap = 0u - static_cast<uint32_t>(y.rank < x.rank);
+    uint32_t diff = (x.rank ^ y.rank) & swap;
+    uint64_t key = (static_cast<uint64_t>(x.rank ^ diff) << bits) | (y.rank ^ diff);
+    overlapOut[overlaps] = key;
+    contactOut[contacts] = key;
+    overlaps += (keep & trigger) ? 1u : 0u;
+    contacts += (keep & !trigger) ? 1u : 0u;
+}
+
+void PhysicsWorld::TestBatch(const PairCollider* data, const PairCollider& x, const uint32_t* bs,
+                             uint32_t count, int bits, uint64_t* overlapOut, size_t& overlaps,
+                             uint64_t* contactOut, size_t& contacts) {
+    // Counted in locals: the outputs' stores could otherwise alias the counts.
+    size_t nOverlaps = overlaps;
+    size_t nContacts = contacts;
+    uint32_t i = 0;
+#if defined(THRONG_PHYSICS_SSE)
+    // The same sums in the same order as TestPair, one candidate per lane (IEEE single precision
+    // either way, so the results are the same bit for bit).
+    const __m128 xcx = _mm_set1_ps(x.centre.x);
+    const __m128 xcy = _mm_set1_ps(x.centre.y);
+    const __m128 xcz = _mm_set1_ps(x.centre.z);
+    const __m128 xr = _mm_set1_ps(x.radius);
+    const __m128 xhx = _mm_set1_ps(x.half.x);
+    const __m128 xhy = _mm_set1_ps(x.half.y);
+    const __m128 xhz = _mm_set1_ps(x.half.z);
+    const __m128i xmask = _mm_set1_epi32(static_cast<int>(x.layerMask));
+    const __m128i xbody = _mm_set1_epi32(static_cast<int>(x.body));
+    const __m128i xflags = _mm_set1_epi32(static_cast<int>(x.flags));
+    const __m128i zeroi = _mm_setzero_si128();
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 offset = _mm_set1_ps(kContactOffset);
+    const __m128i triggerBit = _mm_set1_epi32(static_cast<int>(kPairTrigger));
+    const __m128i eitherBits = _mm_set1_epi32(static_cast<int>(kPairTrigger | kPairDynamic));
+    const __m128i boxBit = _mm_set1_epi32(static_cast<int>(kPairBox));
+    for (; i < count; i += 4) {
+        // A last group of fewer than 4 repeats its last candidate in the spare lanes, which
+        // then keep nothing.
+        uint32_t last = count - 1;
+        uint32_t b0 = bs[i];
+        uint32_t b1 = bs[std::min(i + 1, last)];
+        uint32_t b2 = bs[std::min(i + 2, last)];
+        uint32_t b3 = bs[std::min(i + 3, last)];
+        uint32_t left = count - i;
+        uint32_t lanes = 0xFu >> ((4 - left) * static_cast<uint32_t>(left < 4));
+        const float* y0 = reinterpret_cast<const float*>(&data[b0]);
+        const float* y1 = reinterpret_cast<const float*>(&data[b1]);
+        const float* y2 = reinterpret_cast<const float*>(&data[b2]);
+        const float* y3 = reinterpret_cast<const float*>(&data[b3]);
+        __m128 cx = _mm_load_ps(y0), cy = _mm_load_ps(y1), cz = _mm_load_ps(y2),
+               r = _mm_load_ps(y3);
+        _MM_TRANSPOSE4_PS(cx, cy, cz, r);
+        __m128 hx = _mm_load_ps(y0 + 4), hy = _mm_load_ps(y1 + 4), hz = _mm_load_ps(y2 + 4),
+               lbit = _mm_load_ps(y3 + 4);
+        _MM_TRANSPOSE4_PS(hx, hy, hz, lbit);
+        __m128 lmask = _mm_load_ps(y0 + 8), body = _mm_load_ps(y1 + 8), rank = _mm_load_ps(y2 + 8),
+               flagsF = _mm_load_ps(y3 + 8);
+        _MM_TRANSPOSE4_PS(lmask, body, rank, flagsF);
+        (void)lmask;
+        (void)rank;
+        __m128i yflags = _mm_castps_si128(flagsF);
+        __m128i flags = _mm_or_si128(xflags, yflags);
+        __m128i trigger = _mm_cmpgt_epi32(_mm_and_si128(flags, triggerBit), zeroi);
+        __m128i layers = _mm_cmpeq_epi32(_mm_and_si128(xmask, _mm_castps_si128(lbit)), zeroi);
+        __m128i sameBody = _mm_cmpeq_epi32(xbody, _mm_castps_si128(body));
+        __m128i neither = _mm_cmpeq_epi32(_mm_and_si128(flags, eitherBits), zeroi);
+        // Lanes that fail the filter: layers apart, one body, or no trigger and no dynamic body.
+        __m128i fails = _mm_or_si128(_mm_or_si128(layers, sameBody), neither);
+        __m128 gap = _mm_andnot_ps(_mm_castsi128_ps(trigger), offset);
+        __m128 dx = _mm_andnot_ps(sign, _mm_sub_ps(xcx, cx));
+        __m128 dy = _mm_andnot_ps(sign, _mm_sub_ps(xcy, cy));
+        __m128 dz = _mm_andnot_ps(sign, _mm_sub_ps(xcz, cz));
+        __m128 sx = _mm_add_ps(xhx, hx);
+        __m128 sy = _mm_add_ps(xhy, hy);
+        __m128 sz = _mm_add_ps(xhz, hz);
+        __m128 boxNear = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(dx, _mm_add_ps(sx, gap)),
+                                               _mm_cmplt_ps(dy, _mm_add_ps(sy, gap))),
+                                    _mm_cmplt_ps(dz, _mm_add_ps(sz, gap)));
+        // max(v, 0) gives 0 for NaN, like `v > 0 ? v : 0`.
+        __m128 ox = _mm_max_ps(_mm_sub_ps(dx, sx), zero);
+        __m128 oy = _mm_max_ps(_mm_sub_ps(dy, sy), zero);
+        __m128 oz = _mm_max_ps(_mm_sub_ps(dz, sz), zero);
+        __m128 reach = _mm_add_ps(_mm_add_ps(xr, r), gap);
+        __m128 dist =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
+        __m128 roundNear = _mm_cmplt_ps(dist, _mm_mul_ps(reach, reach));
+        __m128 boxes = _mm_castsi128_ps(
+            _mm_cmpgt_epi32(_mm_and_si128(_mm_and_si128(xflags, yflags), boxBit), zeroi));
+        __m128 near = _mm_or_ps(_mm_and_ps(boxes, boxNear), _mm_andnot_ps(boxes, roundNear));
+        __m128 keep = _mm_andnot_ps(_mm_castsi128_ps(fails), near);
+        uint32_t keepBits = static_cast<uint32_t>(_mm_movemask_ps(keep)) & lanes;
+        uint32_t triggerBits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(trigger)));
+        uint32_t overlapBits = keepBits & triggerBits;
+        uint32_t contactBits = keepBits & ~triggerBits;
+        const uint32_t ys[4] = {b0, b1, b2, b3};
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            uint32_t yr = data[ys[lane]].rank;
+            uint32_t swap = 0u - static_cast<uint32_t>(yr < x.rank);
+            uint32_t diff = (x.rank ^ yr) & swap;
+            uint64_t key = (static_cast<uint64_t>(x.rank ^ diff) << bits) | (yr ^ diff);
+            overlapOut[nOverlaps] = key;
+            contactOut[nContacts] = key;
+            nOverlaps += (overlapBits >> lane) & 1u;
+            nContacts += (contactBits >> lane) & 1u;
+        }
+    }
+#endif
+    if ((x.flags & kPairBox) == 0) {
+        for (; i < count; ++i) {
+            TestPair(x, data[bs[i]], bits, overlapOut, nOverlaps, contactOut, nContacts,
+                     std::false_type{});
+        }
+    } else {
+        for (; i < count; ++i) {
+            TestPair(x, data[bs[i]], bits, overlapOut, nOverlaps, contactOut, nContacts,
+                     std::true_type{});
+        }
+    }
+    overlaps = nOverlaps;
+    contacts = nContacts;
+}
+
 void PhysicsWorld::FindPairs() {
     size_t n = step_.size();
     bounds_.resize(n);
-    pairByStep_.resize(n);
     layerBits_.resize(n);
     layerMasksOf_.resize(n);
     for (size_t k = 0; k < n; ++k) {
@@ -664,26 +852,34 @@ void PhysicsWorld::FindPairs() {
         }
         // Half the contact offset on every side: solids nearer than the offset share bounds.
         bounds_[k] = ShapeBounds(shape, kContactOffset * 0.5f);
-        PairCollider& pc = pairByStep_[k];
+        layerBits_[k] = sc.filter.layerBit;
+        layerMasksOf_[k] = sc.filter.layerMask;
+    }
+    broad_.Build(bounds_, layerBits_, layerMasksOf_);
+    // Made in cell order, so a cell's neighbours sit side by side for the pair loop.
+    pairData_.resize(n);
+    std::span<const uint32_t> cellOrder = broad_.CellOrder();
+    for (size_t pos = 0; pos < n; ++pos) {
+#if defined(__GNUC__)
+        // Cell order jumps about the step list: fetch a few colliders ahead.
+        constexpr size_t kAhead = 8;
+        if (pos + kAhead < n) {
+            __builtin_prefetch(&step_[cellOrder[pos + kAhead]]);
+        }
+#endif
+        const StepCollider& sc = step_[cellOrder[pos]];
+        const Shape& shape = sc.shape;
+        PairCollider& pc = pairData_[pos];
         bool box = shape.kind == ShapeKind::Box;
         pc.centre = shape.centre;
         pc.radius = box ? 0.0f : shape.radius;
         pc.half = box ? shape.half : Vec3(0.0f);
-        layerBits_[k] = sc.filter.layerBit;
-        layerMasksOf_[k] = sc.filter.layerMask;
         pc.layerBit = sc.filter.layerBit;
         pc.layerMask = sc.filter.layerMask;
-        pc.body = body;
+        pc.body = sc.filter.body;
         pc.rank = sc.rank;
         pc.flags = (sc.filter.trigger ? kPairTrigger : 0u) |
                    (sc.filter.dynamic ? kPairDynamic : 0u) | (box ? kPairBox : 0u);
-    }
-    broad_.Build(bounds_, layerBits_, layerMasksOf_);
-    // Copied in cell order, so a cell's neighbours sit side by side for the pair loop.
-    pairData_.resize(n);
-    std::span<const uint32_t> cellOrder = broad_.CellOrder();
-    for (size_t pos = 0; pos < n; ++pos) {
-        pairData_[pos] = pairByStep_[cellOrder[pos]];
     }
 
     // Keys are written at every candidate and kept by advancing the count, so the filter and
@@ -693,53 +889,18 @@ void PhysicsWorld::FindPairs() {
     const PairCollider* data = pairData_.data();
     int bits = static_cast<int>(rankBits_);
     broad_.ForEachSortedBatch([&](uint32_t a, const uint32_t* bs, uint32_t count) {
-        // Only grown, never shrunk: no filling of the buffers at every step.
-        if (overlaps + count > foundPairs_.size()) {
-            foundPairs_.resize(std::max(foundPairs_.size() * 2, overlaps + count));
+        // Only grown, never shrunk: no filling of the buffers at every step. Room for every
+        // candidate kept, plus the spare lanes of a last group of 4, which write past them.
+        size_t room = count + 4;
+        if (overlaps + room > foundPairs_.size()) {
+            foundPairs_.resize(std::max(foundPairs_.size() * 2, overlaps + room));
         }
-        if (contacts + count > foundContacts_.size()) {
-            foundContacts_.resize(std::max(foundContacts_.size() * 2, contacts + count));
+        if (contacts + room > foundContacts_.size()) {
+            foundContacts_.resize(std::max(foundContacts_.size() * 2, contacts + room));
         }
         uint64_t* overlapOut = foundPairs_.data();
         uint64_t* contactOut = foundContacts_.data();
-        const PairCollider x = data[a];
-        for (uint32_t i = 0; i < count; ++i) {
-            const PairCollider& y = data[bs[i]];
-            uint32_t flags = x.flags | y.flags;
-            bool trigger = (flags & kPairTrigger) != 0;
-            // Layers collide; not the same body (two static colliders share "no body"); a
-            // trigger or a dynamic body on one side at least.
-            bool pairs = ((x.layerMask & y.layerBit) != 0) & (x.body != y.body) &
-                         ((flags & (kPairTrigger | kPairDynamic)) != 0);
-            // The exact test (ShapesWithin), with its sums in the same order.
-            float gap = trigger ? 0.0f : kContactOffset;
-            float dx = std::fabs(x.centre.x - y.centre.x);
-            float dy = std::fabs(x.centre.y - y.centre.y);
-            float dz = std::fabs(x.centre.z - y.centre.z);
-            bool near;
-            if ((x.flags & y.flags & kPairBox) != 0) {
-                near = (dx < x.half.x + y.half.x + gap) & (dy < x.half.y + y.half.y + gap) &
-                       (dz < x.half.z + y.half.z + gap);
-            } else {
-                float ox = dx - (x.half.x + y.half.x);
-                float oy = dy - (x.half.y + y.half.y);
-                float oz = dz - (x.half.z + y.half.z);
-                ox = ox > 0.0f ? ox : 0.0f;
-                oy = oy > 0.0f ? oy : 0.0f;
-                oz = oz > 0.0f ? oz : 0.0f;
-                float reach = x.radius + y.radius + gap;
-                near = ox * ox + oy * oy + oz * oz < reach * reach;
-            }
-            bool keep = pairs & near;
-            // The lower rank (the lower order) first.
-            uint64_t lo = std::min(x.rank, y.rank);
-            uint64_t hi = std::max(x.rank, y.rank);
-            uint64_t key = (lo << bits) | hi;
-            overlapOut[overlaps] = key;
-            contactOut[contacts] = key;
-            overlaps += (keep & trigger) ? 1u : 0u;
-            contacts += (keep & !trigger) ? 1u : 0u;
-        }
+        TestBatch(data, data[a], bs, count, bits, overlapOut, overlaps, contactOut, contacts);
     });
     SortKeys(foundPairs_.data(), overlaps, pairKeys_);
     SortKeys(foundContacts_.data(), contacts, contactKeys_);

@@ -155,7 +155,9 @@ private:
     // What the pair loop reads of a collider, copied into the broad phase's cell order so the
     // colliders of neighbouring cells sit side by side. The shape is a rounded box: a sphere has
     // no half extents, a box no radius, which lets one test serve spheres and sphere-box pairs.
-    struct PairCollider {
+    // Three 16-byte rows (centre and radius; half extents and layer bit; the rest), so four of
+    // them load and transpose into one lane per collider.
+    struct alignas(16) PairCollider {
         Vec3 centre{0.0f};
         float radius = 0.0f;
         Vec3 half{0.0f};
@@ -181,6 +183,17 @@ private:
     void GatherColliders();
     void Resolve();
     void FindPairs();
+    // The filter and exact test of one candidate pair, its key written to both outputs and kept
+    // in one by advancing its count (no branch per candidate). MaybeBoxes: whether both can be
+    // boxes.
+    // TestPair over a batch of candidates of `x`, four at a time where the processor allows.
+    static void TestBatch(const PairCollider* data, const PairCollider& x, const uint32_t* bs,
+                          uint32_t count, int bits, uint64_t* overlapOut, size_t& overlaps,
+                          uint64_t* contactOut, size_t& contacts);
+    template <class MaybeBoxes>
+    static void TestPair(const PairCollider& x, const PairCollider& y, int bits,
+                         uint64_t* overlapOut, size_t& overlaps, uint64_t* contactOut,
+                         size_t& contacts, MaybeBoxes);
     void BuildAdjacency();
 
     std::vector<BodySlot> bodies_;
@@ -229,8 +242,7 @@ private:
     std::vector<uint32_t> query_;
     std::vector<uint32_t> candidates_;
     std::vector<Aabb> bounds_;
-    std::vector<PairCollider> pairByStep_;  // by step index
-    std::vector<PairCollider> pairData_;    // in the broad phase's cell order
+    std::vector<PairCollider> pairData_;  // in the broad phase's cell order
     std::vector<uint64_t> oldPairKeys_;
     std::vector<uint64_t> oldContactKeys_;
     std::vector<uint64_t> pairKeys_;

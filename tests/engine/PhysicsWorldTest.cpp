@@ -396,6 +396,82 @@ TEST_F(PhysicsWorldTest, OverlapIsStrictAndContactReachesTheOffset) {
     }
 }
 
+// One collider with many candidates is tested a group at a time (several lanes at once, the last
+// group part empty): every one of them, at the touching distance, a hair either side of it and
+// about the contact offset, must come out as the one-pair test (ShapesWithin) says.
+TEST_F(PhysicsWorldTest, ManyCandidatesOfOneColliderMatchTheSinglePairTest) {
+    struct Case {
+        const char* name;
+        ShapeKind kind;
+        bool trigger;  // otherwise a dynamic solid, touching the kinematic solids around it
+    };
+    const Case cases[] = {
+        {"trigger sphere", ShapeKind::Sphere, true},
+        {"trigger box", ShapeKind::Box, true},
+        {"solid sphere", ShapeKind::Sphere, false},
+        {"solid box", ShapeKind::Box, false},
+    };
+    const int kRing = 1;       // the colliders around the centre do not meet each other
+    const float touch = 2.0f;  // centre reaches 1.5, the others 0.5
+    const float distances[] = {touch - 0.25f,
+                               std::nextafter(touch, 0.0f),
+                               touch,
+                               std::nextafter(touch, 10.0f),
+                               touch + kContactOffset * 0.5f,
+                               touch + kContactOffset,
+                               touch + kContactOffset * 2.0f};
+    const Vec3 directions[] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {-0.6f, 0, 0.8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = PhysicsWorld();
+        world.SetLayerCollision(kRing, kRing, false);
+        Shape centre{c.kind, Vec3(0.0f), 1.5f, Vec3(1.5f)};
+        BodyId centreBody = AddBody(centre.centre, false);
+        ColliderId centreId = c.kind == ShapeKind::Sphere
+                                  ? AddSphere("C", {0, 0, 0}, 1.5f, centreBody, c.trigger)
+                                  : AddBox("C", {0, 0, 0}, Vec3(1.5f), centreBody, c.trigger);
+        std::vector<std::string> overlaps;
+        EventLog contacts;
+        int i = 0;
+        for (const Vec3& dir : directions) {
+            for (float d : distances) {
+                std::string name = "R";
+                name += std::to_string(i);
+                Shape other{i % 2 == 0 ? ShapeKind::Sphere : ShapeKind::Box, dir * d, 0.5f,
+                            Vec3(0.5f)};
+                bool trigger = (i / 2) % 2 == 1;
+                BodyId body = AddBody(other.centre, true);
+                if (other.kind == ShapeKind::Sphere) {
+                    AddSphere(name, {0, 0, 0}, 0.5f, body, trigger, kRing);
+                } else {
+                    AddBox(name, {0, 0, 0}, Vec3(0.5f), body, trigger, kRing);
+                }
+                if (c.trigger || trigger) {
+                    if (ShapesWithin(centre, other, 0.0f)) {
+                        overlaps.push_back(name);
+                    }
+                } else if (ShapesWithin(centre, other, kContactOffset)) {
+                    contacts.push_back(std::string("contact C ").append(name));
+                }
+                ++i;
+            }
+        }
+        ASSERT_GE(overlaps.size() + contacts.size(), 5u) << "the scene must give many pairs";
+        EventLog expected;
+        for (const std::string& name : overlaps) {
+            expected.push_back(std::string("enter C ").append(name));
+        }
+        expected.insert(expected.end(), contacts.begin(), contacts.end());
+        EXPECT_EQ(Step(), expected);
+        std::vector<PhysicsPair> pairs;
+        world.GetPairs(pairs);
+        ASSERT_EQ(pairs.size(), overlaps.size());
+        for (const PhysicsPair& p : pairs) {
+            EXPECT_EQ(p.a, centreId);
+        }
+    }
+}
+
 TEST_F(PhysicsWorldTest, WhichCollidersPairOrTouch) {
     enum Owner { Static, Kinematic, Dynamic, SameBody };
     struct Side {
