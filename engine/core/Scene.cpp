@@ -41,6 +41,7 @@ Entity& Scene::CreateEntityForBuild(std::string name, Entity* parent) {
 void Scene::AttachScript(Entity& e, Script& s) {
     s.sceneIndex_ = scripts_.size();
     scripts_.push_back(&s);
+    scriptSkips_.push_back(s.skipHooks_);
     if (!e.constructed_) {
         return;  // the loader runs the hooks once the whole file is built
     }
@@ -215,6 +216,10 @@ void Scene::Destroy(Script& script, float delay) {
     destroyQueue_.push_back({Ref<Entity>(), Ref<Script>(&script), 0.0});
 }
 
+namespace {
+constexpr size_t kCompactShare = 8;
+}  // namespace
+
 void Scene::DestroyPass() {
     double now = Time::timeAsDouble();
     if (!delayedDestroys_.empty()) {
@@ -244,7 +249,11 @@ void Scene::DestroyPass() {
             }
         }
     }
-    Compact();
+    // The lists are closed up (and the memory of what went freed) once the holes reach an
+    // eighth of them, not after every frame's few destructions: closing up walks both lists.
+    if (holes_ * kCompactShare >= entities_.size() + scripts_.size()) {
+        Compact();
+    }
 }
 
 void Scene::CollectSubtree(Entity& e, std::vector<Entity*>& out) {
@@ -283,7 +292,8 @@ void Scene::DestroyNow(Entity& e) {
             }
         }
     }
-    // 3. Everything tests as none from here on; memory goes at the end of the pass.
+    // 3. Everything tests as none from here on; the memory goes when the lists are next closed
+    // up (DestroyPass).
     if (e.parent_ != nullptr) {
         auto& siblings = e.parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &e), siblings.end());
@@ -302,6 +312,7 @@ void Scene::DestroyNow(Entity& e) {
         if (x->sceneIndex_ < entities_.size() && entities_[x->sceneIndex_].get() == x) {
             graveyard_.push_back(std::move(entities_[x->sceneIndex_]));
         }
+        holes_ += 1 + x->scripts_.size();
     }
     needsCompact_ = true;
 }
@@ -327,6 +338,7 @@ void Scene::DestroyScriptNow(Script& s) {
             break;
         }
     }
+    ++holes_;
     needsCompact_ = true;
 }
 
@@ -350,10 +362,13 @@ void Scene::Compact() {
     for (size_t r = 0; r < scripts_.size(); ++r) {
         if (scripts_[r]) {
             scripts_[r]->sceneIndex_ = w;
+            scriptSkips_[w] = scriptSkips_[r];
             scripts_[w++] = scripts_[r];
         }
     }
     scripts_.resize(w);
+    scriptSkips_.resize(w);
+    holes_ = 0;
     graveyard_.clear();
     scriptGraveyard_.clear();
 }

@@ -106,6 +106,11 @@ private:
     int buildIndex_ = -1;
     std::vector<std::unique_ptr<Entity>> entities_;  // creation order; null after destruction
     std::vector<Script*> scripts_;                   // creation order; null after destruction
+    // The hooks each entry of scripts_ is known to lack (a copy of its skip bits), so that the
+    // per-step passes skip those without touching the script.
+    std::vector<unsigned> scriptSkips_;
+    // Entities and scripts destroyed since the last compaction (holes in the two lists).
+    size_t holes_ = 0;
     std::vector<Ref<Script>> pendingBegins_;
     std::unordered_map<std::string, std::vector<Entity*>> tagIndex_;
 
@@ -157,9 +162,16 @@ void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
     // Scripts made during the pass are not visited: their onBegin has not run yet.
     size_t n = scripts_.size();
     for (size_t i = 0; i < n; ++i) {
+        if ((scriptSkips_[i] & skipBit) != 0) {
+            continue;
+        }
         Script* s = scripts_[i];
         if (s && (s->skipHooks_ & skipBit) == 0 && s->active_ && s->begun_ && s->IsAlive()) {
             f(*s);
+            // A hook the script lacks marks itself skipped on its first call.
+            if (scripts_[i] == s) {
+                scriptSkips_[i] = s->skipHooks_;
+            }
         }
     }
 }

@@ -21,7 +21,11 @@ void Multiplier::onCreate() {
 
 void Multiplier::onBegin() {
     if (textManager) {
-        textManager->SetTextValue("x" + std::to_string(multiplyWith));
+        // Appended rather than "x" + ...: g++ 12 at -O3 reports a false overlap in the
+        // prepending form (-Wrestrict), which -Werror builds refuse.
+        std::string label = "x";
+        label += std::to_string(multiplyWith);
+        textManager->SetTextValue(label);
     }
 }
 

@@ -98,6 +98,11 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
     if (!_targetMaster || characterList.empty()) {
         return;
     }
+    // Each order asks the attacked leader for the member nearest to the one ordered. Nobody
+    // moves while the orders go out, so the attacked members are bucketed once (at the first
+    // order, right after the attacked leader joins the fight, as the first question would have
+    // it) and every order gets the answer the attacked leader would give.
+    bool asked = false;
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
         const engine::Ref<engine::Entity>& member = characterList[i];
         if (!member) {
@@ -105,19 +110,32 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
         }
         engine::Ref<CharacterStateController> state =
             member->GetComponent<CharacterStateController>();
-        if (state) {
-            state->StartToAttackState(_targetMaster);
+        if (!state) {
+            continue;
         }
+        if (!asked) {
+            _targetMaster->JoinFight();
+            assaultGrid_.Build(_targetMaster->characterList);
+            asked = true;
+        }
+        const int nearest = assaultGrid_.Nearest(member->Position());
+        state->StartToAttackState(
+            _targetMaster, nearest >= 0 ? _targetMaster->characterList[nearest]
+                                        : engine::Ref<engine::Entity>(&_targetMaster->GetEntity()));
     }
 }
 
-engine::Ref<engine::Entity> TeamMaster::NearestCharacterTo(
-    const engine::Ref<engine::Entity>& _character) {
+void TeamMaster::JoinFight() {
     currentState = PlayerState::Attack;
     engine::Ref<IDecisionLoop> decision = GetComponent<IDecisionLoop>();
     if (decision && decision->DecisionState() != AIState::Fighting) {
         decision->SetDecisionState(AIState::Fighting);
     }
+}
+
+engine::Ref<engine::Entity> TeamMaster::NearestCharacterTo(
+    const engine::Ref<engine::Entity>& _character) {
+    JoinFight();
     engine::Ref<engine::Entity> best;
     float bestDistance = 0.0f;
     for (const engine::Ref<engine::Entity>& member : characterList) {

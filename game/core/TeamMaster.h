@@ -10,6 +10,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
+#include "game/core/NearestMemberGrid.h"
 #include "game/core/Teams.h"
 
 namespace game {
@@ -62,10 +63,18 @@ public:
     engine::Ref<HeadsUpText> textManager;
 
 protected:
+    // The attacked side of NearestCharacterTo: the leader turns to attack, its decision loop
+    // (if any) to fighting.
+    void JoinFight();
     // The leader registry's callback: logs the leader's entity name and returns the leader.
     TeamMaster* Tell();
     // The count label shows the members plus the leader itself.
     void UpdateCountLabel();
+
+private:
+    // The attacked team's members, bucketed once per assault order (nobody moves while the
+    // orders go out); kept for its storage.
+    NearestMemberGrid assaultGrid_;
 };
 
 }  // namespace game

@@ -93,8 +93,11 @@ void CharacterStateController::onFrame() {
     if (targetMasterAlive) {
         // A leader without a damage script (none yet on its entity) counts as alive while it
         // exists.
-        engine::Ref<ISoldier> soldier = targetMaster->GetComponent<ISoldier>();
-        targetMasterAlive = !soldier || soldier->IsAlive();
+        if (!targetSoldier_ || !(targetSoldierOf_ == targetMaster)) {
+            targetSoldier_ = targetMaster->GetComponent<ISoldier>();
+            targetSoldierOf_ = targetMaster;
+        }
+        targetMasterAlive = !targetSoldier_ || targetSoldier_->IsAlive();
     }
     if (!targetMasterAlive) {
         currentState = CharacterStates::IdleState;
@@ -119,7 +122,16 @@ void CharacterStateController::StartToAttackState(const engine::Ref<TeamMaster>&
     if (!_targetMaster) {
         return;
     }
-    target = _targetMaster->NearestCharacterTo(engine::Ref<engine::Entity>(&GetEntity()));
+    StartToAttackState(_targetMaster, _targetMaster->NearestCharacterTo(
+                                          engine::Ref<engine::Entity>(&GetEntity())));
+}
+
+void CharacterStateController::StartToAttackState(const engine::Ref<TeamMaster>& _targetMaster,
+                                                  const engine::Ref<engine::Entity>& _nearest) {
+    if (!_targetMaster) {
+        return;
+    }
+    target = _nearest;
     targetMaster = _targetMaster;
     currentState = CharacterStates::CombatState;
 }

@@ -64,6 +64,9 @@ public:
     // Takes the member of `_targetMaster`'s team nearest to this character as its target and
     // enters combat.
     void StartToAttackState(const engine::Ref<TeamMaster>& _targetMaster);
+    // The same with the attacked leader's answer already asked (a whole team's orders at once).
+    void StartToAttackState(const engine::Ref<TeamMaster>& _targetMaster,
+                            const engine::Ref<engine::Entity>& _nearest);
     // The team's base absorbed this character: its team effect plays where it stands.
     void TowerCollectedMe();
     // The leader-died listener: a character of the dying leader's team is freed.
@@ -80,6 +83,11 @@ private:
     static void PlayDetached(engine::ParticleEffect& effect, float lifetime);
 
     bool dying_ = false;
+    // The target leader's damage script as last looked up, and the leader it was looked up on.
+    // A script stays its entity's first of its kind until it is destroyed (scripts are only
+    // appended), so it is looked up again only then or for another leader.
+    engine::Ref<ISoldier> targetSoldier_;
+    engine::Ref<TeamMaster> targetSoldierOf_;
 };
 
 }  // namespace game

@@ -1,6 +1,9 @@
 // Lifecycle, destruction, activation and lookups of the scene tree.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "support/EngineFixture.h"
@@ -87,6 +90,67 @@ TEST_F(SceneTest, PerStepHooksReachOverridersEveryTimeAndSkipTheRest) {
     EXPECT_EQ(ticker->frames, 10);
     EXPECT_EQ(ticker->lates, 10);
     EXPECT_TRUE(plain->IsActive());
+}
+
+// The per-step passes keep a copy of each script's skipped hooks and the lists are closed up
+// only once enough has gone: live scripts must still run in creation order, gone ones never, and
+// new ones after a few destructions or after a close-up alike.
+TEST_F(SceneTest, HooksKeepCreationOrderAcrossDestructionsAndCloseUps) {
+    struct Plain : engine::Script {};
+    struct Ticker : engine::Script {
+        explicit Ticker(std::vector<int>& log, int id) : log(&log), id(id) {}
+        void onFrame() override { log->push_back(id); }
+        std::vector<int>* log;
+        int id;
+    };
+    std::vector<int> log;
+    std::vector<std::pair<int, Entity*>> live;
+    int next = 0;
+    auto add = [&] {
+        Entity& e = scene().CreateEntity("t");
+        // Scripts without the hook in between, unevenly, so that a close-up shifts tickers onto
+        // places that held plain scripts.
+        if (next % 3 == 0) {
+            e.AddComponent<Plain>();
+        }
+        e.AddComponent<Ticker>(log, next);
+        live.emplace_back(next++, &e);
+    };
+    auto expectOrder = [&](const char* when) {
+        log.clear();
+        Frame();
+        std::vector<int> expected;
+        for (const auto& t : live) {
+            expected.push_back(t.first);
+        }
+        EXPECT_EQ(log, expected) << when;
+        EXPECT_EQ(scene().EntityCount(), live.size()) << when;
+    };
+    for (int i = 0; i < 40; ++i) {
+        add();
+    }
+    expectOrder("at the start");
+    // One at a time (no close-up yet), with new ones in between.
+    for (int round = 0; round < 3; ++round) {
+        scene().Destroy(*live[static_cast<size_t>(3 + round)].second);
+        live.erase(live.begin() + 3 + round);
+        Frame();
+        add();
+        expectOrder("after a single destruction");
+    }
+    // Most of them at once: the lists close up.
+    for (size_t i = 0; i < live.size(); i += 2) {
+        scene().Destroy(*live[i].second);
+    }
+    std::vector<std::pair<int, Entity*>> kept;
+    for (size_t i = 1; i < live.size(); i += 2) {
+        kept.push_back(live[i]);
+    }
+    live = kept;
+    Frame();
+    add();
+    add();
+    expectOrder("after a close-up");
 }
 
 TEST_F(SceneTest, DestroyedEntityExistsUntilTheDestroyPassThenTestsAsNone) {

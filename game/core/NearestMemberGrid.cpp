@@ -1,0 +1,210 @@
+#include "game/core/NearestMemberGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace game {
+
+namespace {
+// Below this many members one scan of the list is cheaper than building a grid.
+constexpr size_t kMinGridMembers = 24;
+// Members per cell aimed at, and the most cells per member allowed.
+constexpr float kMembersPerCell = 2.0f;
+constexpr int kMaxCellsPerMember = 4;
+// The share of a cell by which the search widens every bound, for rounding.
+constexpr float kCellSlack = 0.01f;
+// A square this much larger than the best one has a root larger than the best distance, however
+// the two roots round.
+constexpr float kSquareSlack = 1.0001f;
+
+bool Finite(const engine::Vec3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+}  // namespace
+
+void NearestMemberGrid::Build(const std::vector<engine::Ref<engine::Entity>>& members) {
+    members_.clear();
+    scanOnly_ = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (!members[i]) {
+            continue;
+        }
+        const engine::Vec3 p = members[i]->Position();
+        if (!Finite(p)) {
+            scanOnly_ = true;
+        }
+        members_.push_back(Member{p, static_cast<int>(i)});
+    }
+    if (scanOnly_ || members_.size() < kMinGridMembers) {
+        scanOnly_ = true;
+        return;
+    }
+    float maxX = members_[0].position.x;
+    float maxZ = members_[0].position.z;
+    minX_ = maxX;
+    minZ_ = maxZ;
+    for (const Member& m : members_) {
+        minX_ = std::min(minX_, m.position.x);
+        minZ_ = std::min(minZ_, m.position.z);
+        maxX = std::max(maxX, m.position.x);
+        maxZ = std::max(maxZ, m.position.z);
+    }
+    const float width = maxX - minX_;
+    const float depth = maxZ - minZ_;
+    const float n = static_cast<float>(members_.size());
+    cell_ = std::sqrt(std::max(width * depth, 1e-6f) * kMembersPerCell / n);
+    cell_ = std::max({cell_, width / 1024.0f, depth / 1024.0f, 1e-3f});
+    // A long thin crowd would get far more cells than members: widen the cells until it does
+    // not.
+    for (;;) {
+        nx_ = static_cast<int>(width / cell_) + 1;
+        nz_ = static_cast<int>(depth / cell_) + 1;
+        if (static_cast<long long>(nx_) * nz_ <=
+            static_cast<long long>(members_.size()) * kMaxCellsPerMember) {
+            break;
+        }
+        cell_ *= 1.5f;
+    }
+    // Rounding of the cell divisions and of the cell edges: a share of a cell, and a few steps of
+    // float precision at the crowd's coordinates.
+    const float extent =
+        std::max({std::abs(minX_), std::abs(minZ_), std::abs(maxX), std::abs(maxZ)});
+    slack_ = kCellSlack * cell_ + 8.0f * std::numeric_limits<float>::epsilon() * extent;
+    const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
+    cellStart_.assign(cells + 1, 0);
+    cellOf_.resize(members_.size());
+    for (size_t k = 0; k < members_.size(); ++k) {
+        const int c = CellZ(members_[k].position.z) * nx_ + CellX(members_[k].position.x);
+        cellOf_[k] = c;
+        ++cellStart_[static_cast<size_t>(c) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) {
+        cellStart_[c + 1] += cellStart_[c];
+    }
+    byCell_.resize(members_.size());
+    next_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t k = 0; k < members_.size(); ++k) {
+        const int slot = next_[static_cast<size_t>(cellOf_[k])]++;
+        byCell_[static_cast<size_t>(slot)] = members_[k];
+    }
+}
+
+int NearestMemberGrid::CellX(float x) const {
+    const float f = (x - minX_) / cell_;
+    if (!(f >= 0.0f)) {
+        return 0;
+    }
+    if (f >= static_cast<float>(nx_ - 1)) {
+        return nx_ - 1;
+    }
+    return static_cast<int>(f);
+}
+
+int NearestMemberGrid::CellZ(float z) const {
+    const float f = (z - minZ_) / cell_;
+    if (!(f >= 0.0f)) {
+        return 0;
+    }
+    if (f >= static_cast<float>(nz_ - 1)) {
+        return nz_ - 1;
+    }
+    return static_cast<int>(f);
+}
+
+float NearestMemberGrid::GapX(int x, float fromX) const {
+    // The cell widened by the slack on both sides, so that members placed in it by a rounded
+    // division are inside; the last column also holds the members clamped into it.
+    const float low = minX_ + static_cast<float>(x) * cell_ - slack_;
+    const float high = x == nx_ - 1 ? fromX : minX_ + static_cast<float>(x + 1) * cell_ + slack_;
+    const float d = low > fromX ? low - fromX : (fromX > high ? fromX - high : 0.0f);
+    return d * d;
+}
+
+float NearestMemberGrid::GapZ(int z, float fromZ) const {
+    const float low = minZ_ + static_cast<float>(z) * cell_ - slack_;
+    const float high = z == nz_ - 1 ? fromZ : minZ_ + static_cast<float>(z + 1) * cell_ + slack_;
+    const float d = low > fromZ ? low - fromZ : (fromZ > high ? fromZ - high : 0.0f);
+    return d * d;
+}
+
+int NearestMemberGrid::ScanAll(const engine::Vec3& from) const {
+    int best = -1;
+    float bestDistance = 0.0f;
+    for (const Member& m : members_) {
+        const float d = engine::Distance(m.position, from);
+        if (best < 0 || bestDistance > d) {
+            best = m.index;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int NearestMemberGrid::Nearest(const engine::Vec3& from) const {
+    if (members_.empty()) {
+        return -1;
+    }
+    if (scanOnly_ || !Finite(from)) {
+        return ScanAll(from);
+    }
+    const int cx = CellX(from.x);
+    const int cz = CellZ(from.z);
+    int best = -1;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    float bestSquare = std::numeric_limits<float>::infinity();
+    const int rings = std::max(nx_, nz_);
+    for (int k = 0; k <= rings; ++k) {
+        const int z0 = std::max(cz - k, 0);
+        const int z1 = std::min(cz + k, nz_ - 1);
+        const int x0 = std::max(cx - k, 0);
+        const int x1 = std::min(cx + k, nx_ - 1);
+        for (int z = z0; z <= z1; ++z) {
+            // No member of a row or cell whose flat gap exceeds the best so far can win.
+            const float rowGap = GapZ(z, from.z);
+            if (best >= 0 && rowGap > bestSquare * kSquareSlack) {
+                continue;
+            }
+            const bool edgeRow = std::abs(z - cz) == k;
+            // Inside the ring only its two end columns are new.
+            const int step = edgeRow ? 1 : std::max(1, 2 * k);
+            for (int x = edgeRow ? x0 : cx - k; x <= (edgeRow ? x1 : cx + k); x += step) {
+                if (x < 0 || x >= nx_) {
+                    continue;
+                }
+                if (best >= 0 && rowGap + GapX(x, from.x) > bestSquare * kSquareSlack) {
+                    continue;
+                }
+                const size_t c =
+                    static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x);
+                for (int s = cellStart_[c]; s < cellStart_[c + 1]; ++s) {
+                    const Member& m = byCell_[static_cast<size_t>(s)];
+                    // The square of engine::Distance, summed as it does: the root is only taken
+                    // for a member that may be as near as the best so far (the root never
+                    // orders two squares the other way round).
+                    const engine::Vec3 v = m.position - from;
+                    const float square = v.x * v.x + v.y * v.y + v.z * v.z;
+                    if (best >= 0 && square > bestSquare * kSquareSlack) {
+                        continue;
+                    }
+                    const float d = engine::Distance(m.position, from);
+                    // The same pick as the scan of the list: the smallest distance, and among
+                    // equal distances the earliest entry.
+                    if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
+                        best = m.index;
+                        bestDistance = d;
+                        bestSquare = square;
+                    }
+                }
+            }
+        }
+        // Every member of the next ring is at least k cells away along x or z.
+        if (best >= 0 && static_cast<float>(k) * cell_ - slack_ > bestDistance) {
+            break;
+        }
+    }
+    return best;
+}
+
+}  // namespace game

@@ -1,0 +1,50 @@
+#pragma once
+// A team's members bucketed on a flat grid (x and z), for many "which member is nearest to this
+// point" questions asked while nobody moves: a leader ordering its whole team onto another team
+// asks it once per member. The answer is the one of a plain scan of the list: the first live
+// entry, in list order, at the smallest engine::Distance. Members at a position that is not
+// finite make the grid fall back to that scan.
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace game {
+
+class NearestMemberGrid {
+public:
+    // Takes the members' positions now; dead entries are left out. Keeps its storage between
+    // builds.
+    void Build(const std::vector<engine::Ref<engine::Entity>>& members);
+    // The list index of the member nearest to `from`, or -1 when the list had no live member.
+    int Nearest(const engine::Vec3& from) const;
+
+private:
+    int ScanAll(const engine::Vec3& from) const;
+    // Squares of the gaps along x and z from a point to a column and to a row of cells: no
+    // member of the cell is nearer than their sum allows.
+    float GapX(int x, float fromX) const;
+    float GapZ(int z, float fromZ) const;
+    int CellX(float x) const;
+    int CellZ(float z) const;
+
+    struct Member {
+        engine::Vec3 position;
+        int index;
+    };
+    std::vector<Member> members_;  // live members in list order
+    std::vector<Member> byCell_;   // the same, grouped by cell, list order inside a cell
+    std::vector<int> cellStart_;   // cell c holds byCell_[cellStart_[c], cellStart_[c + 1])
+    std::vector<int> cellOf_;      // the cell of each entry of members_
+    std::vector<int> next_;        // the next free place of each cell while filling
+    float minX_ = 0.0f;
+    float minZ_ = 0.0f;
+    float cell_ = 1.0f;
+    float slack_ = 0.0f;  // how far every distance bound is widened, for rounding
+    int nx_ = 0;
+    int nz_ = 0;
+    bool scanOnly_ = false;
+};
+
+}  // namespace game
