@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/HeadlessRun.h"
+#include "app/PlayCommand.h"
 #include "app/PrefsCommand.h"
 
 namespace app {
@@ -26,7 +27,8 @@ std::filesystem::path DefaultAssets() {
 }  // namespace
 
 int RunCli(int argc, const char* const* argv) {
-    CLI::App cli{"Throng: lead a crowd, take the arena. Headless runs and tools."};
+    CLI::App cli{
+        "Throng: lead a crowd, take the arena. The windowed game, headless runs and tools."};
     cli.require_subcommand(1);
     cli.fallthrough();
 
@@ -71,6 +73,41 @@ int RunCli(int argc, const char* const* argv) {
         "--seconds (a timeout). docs/headless.md describes the summary, the trace and the\n"
         "input file. Exit 0 after a finished run; 2 for bad arguments or data.");
 
+    PlayOptions play;
+    CLI::App* playCmd = cli.add_subcommand(
+        "play",
+        "Play in a window: the build from its boot scene into the stored level, or one scene "
+        "file as every level");
+    playCmd->add_option("--scene", play.sceneFile,
+                        "A scene file to play instead of the build (continue and retry load it "
+                        "again)");
+    playCmd->add_option(
+        "--data-dir", play.dataDir,
+        "Folder of the saved progress, analytics and ScreenShots (default: the user's data "
+        "folder)");
+    playCmd->add_option("--seed", play.seed, "Seed of the random generator")->capture_default_str();
+    playCmd->add_flag("--autopilot", play.autopilot,
+                      "A bot steers the joystick (buttons still take taps)");
+    playCmd->add_option("--width", play.width, "Window width in screen units")
+        ->capture_default_str();
+    playCmd->add_option("--height", play.height, "Window height in screen units")
+        ->capture_default_str();
+    playCmd
+        ->add_option("--frames", play.frames,
+                     "Play exactly N frames of a fixed 1/60 s, as fast as possible, then exit "
+                     "(0: until the window is closed)")
+        ->capture_default_str();
+    playCmd->add_option("--screenshot", play.screenshotFile,
+                        "With --frames: save the last frame as a PNG file");
+    playCmd->add_flag("--quiet", play.quiet, "Write no log lines to standard error");
+    playCmd->footer(
+        "Drag anywhere to steer (the stick appears under the thumb or the mouse); arrow keys\n"
+        "or WASD also steer. Tap the panels' buttons to go on. The game pauses when the\n"
+        "window loses focus and resumes on the next tap. Escape or closing the window quits\n"
+        "(the progress is saved). F12 saves a screenshot into the data folder's ScreenShots\n"
+        "folder when that folder exists. SDL_VIDEODRIVER=offscreen renders with no display.\n"
+        "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");
+
     PrefsOptions prefs;
     CLI::App* prefsCmd = cli.add_subcommand(
         "prefs", "Read or change the saved progress (the store of the data folder)");
@@ -109,8 +146,12 @@ int RunCli(int argc, const char* const* argv) {
     }
 
     run.assets = assets;
+    play.assets = assets;
     if (runCmd->parsed()) {
         return RunHeadless(run, std::cout, std::cerr);
+    }
+    if (playCmd->parsed()) {
+        return RunPlay(play, std::cout, std::cerr);
     }
     if (prefsCmd->parsed()) {
         for (CLI::App* action : {listCmd, getCmd, setCmd, deleteCmd}) {

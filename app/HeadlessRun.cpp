@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "app/GameBoot.h"
 #include "app/InputScript.h"
 #include "app/MatchObserver.h"
 #include "app/TraceWriter.h"
-#include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/physics/PhysicsLayers.h"
-#include "engine/scene/BuildList.h"
 #include "engine/scene/SceneDump.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/store/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
@@ -64,10 +61,6 @@ public:
 
 private:
     bool CheckOptions();
-    bool LoadPhysicsSettings();
-    bool Boot();
-    bool BootBuild();
-    bool BootSceneFile();
     // A load of a level scene by build index that failed: the message, and the run stops.
     bool LoadFailed();
 
@@ -80,7 +73,6 @@ private:
     bool TapPanel(LevelResult result);
 
     void Finish(const std::vector<LevelReport>& levels);
-    std::string SceneFileOf(int buildIndex) const;
 
     const RunOptions& options_;
     std::ostream& out_;
@@ -90,8 +82,7 @@ private:
     InputScript input_;
     bool hasInput_ = false;
     std::ofstream dump_;
-    std::vector<std::string> sceneFiles_;  // by build index
-    std::string loadError_;
+    GameBoot boot_;
 
     // The engine outlives everything that listens to it (declared first, destroyed last).
     std::unique_ptr<engine::Engine> engine_;
@@ -144,119 +135,12 @@ bool Run::CheckOptions() {
     return true;
 }
 
-bool Run::LoadPhysicsSettings() {
-    engine::Engine& engine = *engine_;
-    if (!engine.Assets().Exists("physics.json")) {
-        return true;
-    }
-    std::string text;
-    std::string why;
-    if (!engine.Assets().ReadFile("physics.json", text, why) ||
-        !engine::PhysicsLayers::LoadSettings(text, why)) {
-        err_ << "throng: " << why << "\n";
-        return false;
-    }
-    return true;
-}
-
 bool Run::LoadFailed() {
-    if (loadError_.empty()) {
+    if (!boot_.TakeLoadFailure(err_)) {
         return false;
     }
-    err_ << "throng: " << loadError_ << "\n";
     failed_ = true;
     return true;
-}
-
-bool Run::BootBuild() {
-    engine::Engine& engine = *engine_;
-    engine::BuildList build;
-    std::string why;
-    if (!engine::BuildList::Load(engine.Assets(), build, why)) {
-        err_ << "throng: " << why << "\n";
-        return false;
-    }
-    if (build.scenes.size() < 2) {
-        // Index 0 is the boot scene; the boot loads a level scene from index 1 on.
-        err_ << "throng: build.json: /scenes: the build lists " << build.scenes.size()
-             << " scene and no level scene; it needs the boot scene and at least one level "
-                "scene\n";
-        return false;
-    }
-    // The boot scene is loaded directly so that a broken file stops the run with its message.
-    engine::LoadError error;
-    std::unique_ptr<engine::Scene> boot =
-        engine::SceneLoader::LoadScene(engine, build.scenes[0], error);
-    if (!boot) {
-        err_ << "throng: " << error.Message() << "\n";
-        return false;
-    }
-    sceneFiles_ = build.scenes;
-    engine.SetSceneFactory(
-        [this](engine::Engine& e, int index) -> std::unique_ptr<engine::Scene> {
-            engine::LoadError failure;
-            std::unique_ptr<engine::Scene> scene =
-                engine::SceneLoader::LoadScene(e, sceneFiles_[static_cast<size_t>(index)], failure);
-            if (!scene) {
-                loadError_ = failure.Message();
-            }
-            return scene;
-        },
-        static_cast<int>(sceneFiles_.size()));
-    boot->SetBuildIndex(0);
-    engine.SetActiveScene(std::move(boot));
-    engine.ActiveScene().FlushBegins();
-    // The boot asks for its level scene at its first step; the level starts at once.
-    engine.ApplyPendingLoad();
-    return !LoadFailed();
-}
-
-bool Run::BootSceneFile() {
-    engine::Engine& engine = *engine_;
-    engine::LoadError error;
-    std::unique_ptr<engine::Scene> scene =
-        engine::SceneLoader::LoadSceneFile(engine, options_.sceneFile, error);
-    if (!scene) {
-        err_ << "throng: " << error.Message() << "\n";
-        return false;
-    }
-    // The file stands as the one level scene of a two-scene build (build index 1), so that the
-    // panels' continue and retry load it again. As the boot would, a first run creates the
-    // stored "level".
-    sceneFiles_ = {options_.sceneFile, options_.sceneFile};
-    const std::string file = options_.sceneFile;
-    engine.SetSceneFactory(
-        [this, file](engine::Engine& e, int) -> std::unique_ptr<engine::Scene> {
-            engine::LoadError failure;
-            std::unique_ptr<engine::Scene> loaded =
-                engine::SceneLoader::LoadSceneFile(e, file, failure);
-            if (!loaded) {
-                loadError_ = failure.Message();
-            }
-            return loaded;
-        },
-        2);
-    engine::Prefs& store = engine.Store();
-    if (!store.HasKey("level")) {
-        store.SetInt("level", 1);
-        store.Save();
-    }
-    scene->SetBuildIndex(1);
-    engine.SetActiveScene(std::move(scene));
-    engine.ActiveScene().FlushBegins();
-    engine.ApplyPendingLoad();
-    return !LoadFailed();
-}
-
-bool Run::Boot() {
-    return options_.sceneFile.empty() ? BootBuild() : BootSceneFile();
-}
-
-std::string Run::SceneFileOf(int buildIndex) const {
-    if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < sceneFiles_.size()) {
-        return sceneFiles_[static_cast<size_t>(buildIndex)];
-    }
-    return engine_->ActiveScene().Name();
 }
 
 void Run::Steer() {
@@ -300,7 +184,7 @@ LevelReport Run::PlayLevel() {
     // The number the level label shows.
     report.level = engine.Store().GetInt("level", 1);
     report.buildIndex = engine.ActiveSceneIndex();
-    report.scene = SceneFileOf(report.buildIndex);
+    report.scene = boot_.SceneFileOf(engine, report.buildIndex);
     observer_.BeginLevel();
     observer_.Observe();
     if (trace_) {
@@ -461,7 +345,8 @@ int Run::Execute() {
         autopilot_ = std::make_unique<Autopilot>(
             static_cast<uint32_t>(options_.seed ^ (options_.seed >> 32)));
     }
-    if (!LoadPhysicsSettings() || !Boot()) {
+    if (!GameBoot::LoadPhysicsSettings(*engine_, err_) ||
+        !boot_.Boot(*engine_, options_.sceneFile, err_)) {
         if (trace_) {
             trace_->Detach();
         }

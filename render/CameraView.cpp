@@ -31,9 +31,9 @@ CameraView MainCameraView(const engine::Scene& scene, float aspect) {
     }
     const glm::mat4 world = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
     v.view = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
-    v.projection = glm::perspective(glm::radians(CameraView::kFieldOfView),
-                                    aspect > 0.0f ? aspect : 1.0f, CameraView::kNear,
-                                    CameraView::kFar);
+    v.projection =
+        glm::perspective(glm::radians(CameraView::kFieldOfView), aspect > 0.0f ? aspect : 1.0f,
+                         CameraView::kNear, CameraView::kFar);
     v.viewProjection = v.projection * v.view;
     v.position = position;
     v.forward = rotation * engine::kForward;

@@ -1,0 +1,623 @@
+#include "render/HudRenderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/OffscreenIndicator.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichLabel.h"
+#include "engine/ui/SimpleAnimation.h"
+#include "render/Batch2D.h"
+#include "render/CanvasLayout.h"
+#include "render/IndicatorPlacement.h"
+#include "render/RichText.h"
+
+namespace render {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+
+constexpr float kPi = 3.14159265358979f;
+// How long an Animator's "feedback_pop" pose takes to pop an image in (the display keeps image
+// feedback up for 0.4 s).
+constexpr float kAnimatorPopSeconds = 0.4f;
+// Gap kept between an off-screen arrow and the window edge, canvas units.
+constexpr float kIndicatorMargin = 16.0f;
+
+// Where a widget's animation puts it: its rectangle and its children's scaled about a centre
+// (pixel p goes to p * scale + offset) and their colours' alpha times `alpha`.
+struct WidgetTransform {
+    float scale = 1.0f;
+    Vec2 offset{0.0f};
+    float alpha = 1.0f;
+
+    Vec2 Apply(const Vec2& p) const { return p * scale + offset; }
+    PixelRect Apply(const PixelRect& r) const { return PixelRect{Apply(r.min), Apply(r.max)}; }
+    // Then scales by `s` about `centre` (a point already transformed) and fades by `a`.
+    WidgetTransform Then(const Vec2& centre, float s, float a) const {
+        WidgetTransform t;
+        t.scale = scale * s;
+        t.offset = centre * (1.0f - s) + offset * s;
+        t.alpha = alpha * a;
+        return t;
+    }
+};
+
+struct Effect {
+    float scale = 1.0f;
+    float alpha = 1.0f;
+};
+
+// A pop: grows from small past its size, then settles.
+Effect Pop(float phase) {
+    const float p = std::clamp(phase, 0.0f, 1.0f);
+    Effect e;
+    if (p < 0.6f) {
+        e.scale = 0.3f + 0.9f * std::sin(p / 0.6f * kPi * 0.5f);
+    } else {
+        e.scale = 1.2f - 0.2f * (p - 0.6f) / 0.4f;
+    }
+    return e;
+}
+
+// The table of clip effects; an unknown clip leaves the widget as it is.
+Effect ClipEffect(std::string_view clip, float phase) {
+    if (clip == "feedback_pop" || clip == "pop") {
+        return Pop(phase);
+    }
+    if (clip == "fade_in") {
+        return Effect{1.0f, std::clamp(phase, 0.0f, 1.0f)};
+    }
+    if (clip == "fade_out" || clip == "fade") {
+        return Effect{1.0f, 1.0f - std::clamp(phase, 0.0f, 1.0f)};
+    }
+    if (clip == "pulse") {
+        return Effect{1.0f + 0.08f * std::sin(phase * 2.0f * kPi), 1.0f};
+    }
+    return Effect{};
+}
+
+Effect WidgetEffect(const engine::Entity& e) {
+    Effect effect;
+    if (engine::Ref<engine::SimpleAnimation> anim = e.GetComponent<engine::SimpleAnimation>();
+        anim && anim->IsActive() && anim->IsPlaying()) {
+        const Effect clip = ClipEffect(anim->CurrentClip(), anim->Phase());
+        effect.scale *= clip.scale;
+        effect.alpha *= clip.alpha;
+    }
+    if (engine::Ref<engine::Animator> animator = e.GetComponent<engine::Animator>();
+        animator && animator->IsActive() && animator->Machine() != nullptr &&
+        animator->Machine()->LayerCount() > 0) {
+        const std::string& pose = animator->Machine()->CurrentPose(0);
+        if (pose == "feedback_pop" || pose == "pop") {
+            const float t = animator->Machine()->TimeInState(0) / kAnimatorPopSeconds;
+            if (t < 1.0f) {
+                effect.scale *= Pop(t).scale;
+            }
+        }
+    }
+    return effect;
+}
+
+Color Mul(const Color& a, const Color& b) {
+    return a * b;
+}
+
+TextAlign ToAlign(engine::TextAlignment a) {
+    switch (a) {
+        case engine::TextAlignment::Left:
+            return TextAlign::Left;
+        case engine::TextAlignment::Right:
+            return TextAlign::Right;
+        default:
+            return TextAlign::Center;
+    }
+}
+
+// Turns shapes and text into the batch's triangles, all with the atlas texture.
+class Painter {
+public:
+    Painter(Batch2D& batch, const Font& font, RenderStats& stats)
+        : batch_(batch), font_(font), white_(font.WhiteUv()), stats_(stats) {}
+
+    Vertex2D V(const Vec2& p, const Color& c) const { return V(p, white_, c); }
+    Vertex2D V(const Vec2& p, const Vec2& uv, const Color& c) const {
+        Vertex2D v;
+        v.x = p.x;
+        v.y = p.y;
+        v.u = uv.x;
+        v.v = uv.y;
+        PackColor(c, v.rgba);
+        return v;
+    }
+    static bool Visible(const Color& c) { return c.w > 0.0f; }
+
+    void Rect(const PixelRect& r, const Color& c) {
+        if (!Visible(c)) {
+            return;
+        }
+        batch_.Quad(V(r.min, c), V(Vec2(r.max.x, r.min.y), c), V(r.max, c),
+                    V(Vec2(r.min.x, r.max.y), c));
+        ++stats_.instances;
+    }
+
+    static int Segments(float radius) {
+        return std::clamp(static_cast<int>(radius * 0.5f), 10, 64);
+    }
+
+    // A convex polygon as a fan around `centre`.
+    void Fan(const Vec2& centre, const std::vector<Vec2>& ring, const Color& c) {
+        if (!Visible(c) || ring.size() < 2) {
+            return;
+        }
+        for (size_t i = 0; i < ring.size(); ++i) {
+            batch_.Triangle(V(centre, c), V(ring[i], c), V(ring[(i + 1) % ring.size()], c));
+        }
+        ++stats_.instances;
+    }
+
+    void Ellipse(const Vec2& centre, const Vec2& radii, const Color& c) {
+        const int n = Segments(std::max(radii.x, radii.y));
+        std::vector<Vec2> ring;
+        ring.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+            ring.push_back(centre + Vec2(std::cos(a) * radii.x, std::sin(a) * radii.y));
+        }
+        Fan(centre, ring, c);
+    }
+    void Disc(const Vec2& centre, float r, const Color& c) { Ellipse(centre, Vec2(r), c); }
+
+    void Ring(const Vec2& centre, float outer, float inner, const Color& c) {
+        if (!Visible(c) || outer <= 0.0f) {
+            return;
+        }
+        inner = std::clamp(inner, 0.0f, outer);
+        const int n = Segments(outer);
+        for (int i = 0; i < n; ++i) {
+            const float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+            const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / static_cast<float>(n);
+            const Vec2 d0(std::cos(a0), std::sin(a0));
+            const Vec2 d1(std::cos(a1), std::sin(a1));
+            batch_.Quad(V(centre + d0 * inner, c), V(centre + d0 * outer, c),
+                        V(centre + d1 * outer, c), V(centre + d1 * inner, c));
+        }
+        ++stats_.instances;
+    }
+
+    void RoundedRect(const PixelRect& r, float radius, const Color& c) {
+        const Vec2 size = r.Size();
+        radius = std::clamp(radius, 0.0f, std::min(size.x, size.y) * 0.5f);
+        if (radius < 1.0f) {
+            Rect(r, c);
+            return;
+        }
+        const Vec2 corners[4] = {
+            Vec2(r.max.x - radius, r.min.y + radius), Vec2(r.max.x - radius, r.max.y - radius),
+            Vec2(r.min.x + radius, r.max.y - radius), Vec2(r.min.x + radius, r.min.y + radius)};
+        const int n = std::max(Segments(radius) / 4, 3);
+        std::vector<Vec2> ring;
+        for (int k = 0; k < 4; ++k) {
+            // Quarter k runs from angle -90° + 90°·k (y down: up-right corner first).
+            for (int i = 0; i <= n; ++i) {
+                const float a = (-0.5f + 0.5f * static_cast<float>(k) +
+                                 0.5f * static_cast<float>(i) / static_cast<float>(n)) *
+                                kPi;
+                ring.push_back(corners[k] + Vec2(std::cos(a), std::sin(a)) * radius);
+            }
+        }
+        Fan(r.Centre(), ring, c);
+    }
+
+    // A five-pointed star, point up, inscribed in the rectangle.
+    void Star(const PixelRect& r, float innerRatio, const Color& c) {
+        const Vec2 centre = r.Centre() + Vec2(0.0f, r.Size().y * 0.04f);
+        const float outer = std::min(r.Size().x, r.Size().y) * 0.5f;
+        std::vector<Vec2> ring;
+        for (int i = 0; i < 10; ++i) {
+            const float a = -kPi * 0.5f + kPi * static_cast<float>(i) / 5.0f;
+            const float rad = (i % 2 == 0) ? outer : outer * innerRatio;
+            ring.push_back(centre + Vec2(std::cos(a), std::sin(a)) * rad);
+        }
+        // Star polygons are not convex, but they are star-shaped about the centre: a fan works.
+        Fan(centre, ring, c);
+    }
+
+    // An arrow filling a box of `half` half-extents, pointing along `dir` (pixels, y down).
+    void Arrow(const Vec2& centre, const Vec2& half, const Vec2& dir, const Color& c) {
+        if (!Visible(c)) {
+            return;
+        }
+        const Vec2 up = dir;
+        const Vec2 right(-dir.y, dir.x);
+        auto at = [&](float x, float y) {
+            return centre + right * (x * half.x) + up * (y * half.y);
+        };
+        // Head: a triangle over the upper half; shaft: a bar under it.
+        batch_.Triangle(V(at(0.0f, 1.0f), c), V(at(0.9f, 0.05f), c), V(at(-0.9f, 0.05f), c));
+        batch_.Quad(V(at(-0.35f, 0.05f), c), V(at(0.35f, 0.05f), c), V(at(0.35f, -0.9f), c),
+                    V(at(-0.35f, -0.9f), c));
+        ++stats_.instances;
+    }
+
+    void Text(const TextLayout& layout, const Vec2& shift = Vec2(0.0f), float alpha = 1.0f,
+              const Color* override = nullptr) {
+        for (const GlyphQuad& g : layout.glyphs) {
+            Color c = override ? *override : g.color;
+            c.w = std::min(c.w, 1.0f) * alpha;
+            if (!Visible(c)) {
+                continue;
+            }
+            for (int pass = 0; pass < (g.embolden > 0.0f ? 2 : 1); ++pass) {
+                const float dx = shift.x + (pass == 1 ? g.embolden : 0.0f);
+                const float topSkew = g.skew * (g.baseline - g.min.y);
+                const float bottomSkew = g.skew * (g.baseline - g.max.y);
+                batch_.Quad(V(Vec2(g.min.x + dx + topSkew, g.min.y + shift.y), g.uvMin, c),
+                            V(Vec2(g.max.x + dx + topSkew, g.min.y + shift.y),
+                              Vec2(g.uvMax.x, g.uvMin.y), c),
+                            V(Vec2(g.max.x + dx + bottomSkew, g.max.y + shift.y), g.uvMax, c),
+                            V(Vec2(g.min.x + dx + bottomSkew, g.max.y + shift.y),
+                              Vec2(g.uvMin.x, g.uvMax.y), c));
+            }
+            ++stats_.instances;
+        }
+    }
+
+    // A caption drawn on a procedural button, sized to its rectangle.
+    void Caption(const PixelRect& r, const std::string& text, float heightShare, const Color& c) {
+        TextRun run;
+        run.text = text;
+        run.color = c;
+        run.size = r.Size().y * heightShare;
+        run.bold = true;
+        TextBox box{r.min, r.max, TextAlign::Center, false};
+        Text(font_.Layout({run}, 1.0f, box));
+    }
+
+    // The sprite named `name` over `r`, its colours times `tint`. The sprites are drawn as
+    // shapes; an unknown name is a rounded rectangle in the tint.
+    void Sprite(const std::string& name, const PixelRect& r, const Color& tint,
+                const Vec2& direction = Vec2(0.0f, -1.0f)) {
+        const Vec2 size = r.Size();
+        const float m = std::min(size.x, size.y);
+        if (name.empty()) {
+            Rect(r, tint);
+        } else if (name == "star_default" || name == "star_yellow") {
+            const bool lit = name == "star_yellow";
+            const Color edge = lit ? Color(0.85f, 0.45f, 0.0f, 1.0f) : Color(0.2f, 0.2f, 0.25f, 1);
+            const Color fill = lit ? Color(1.0f, 0.86f, 0.1f, 1.0f) : Color(0.5f, 0.5f, 0.56f, 1);
+            Star(r, 0.45f, Mul(edge, tint));
+            const Vec2 inset(m * 0.1f);
+            Star(PixelRect{r.min + inset, r.max - inset}, 0.45f, Mul(fill, tint));
+        } else if (name == engine::OffscreenIndicator::kArrowSprite) {
+            Arrow(r.Centre(), size * 0.5f, direction, tint);
+        } else if (name == "feedback_thumbs_up") {
+            const Vec2 c = r.Centre();
+            Disc(c, m * 0.5f, Mul(Color(0.15f, 0.55f, 1.0f, 1.0f), tint));
+            const Color hand = Mul(Color(1.0f, 0.9f, 0.75f, 1.0f), tint);
+            RoundedRect(PixelRect{c + Vec2(-0.22f, -0.02f) * m, c + Vec2(0.2f, 0.28f) * m},
+                        m * 0.07f, hand);
+            RoundedRect(PixelRect{c + Vec2(-0.12f, -0.3f) * m, c + Vec2(0.02f, 0.0f) * m},
+                        m * 0.07f, hand);
+            RoundedRect(PixelRect{c + Vec2(-0.34f, 0.0f) * m, c + Vec2(-0.24f, 0.28f) * m},
+                        m * 0.03f, hand);
+        } else if (name == "feedback_fire") {
+            const Vec2 c = r.Centre();
+            const Color outer = Mul(Color(1.0f, 0.35f, 0.05f, 1.0f), tint);
+            const Color inner = Mul(Color(1.0f, 0.85f, 0.2f, 1.0f), tint);
+            for (int layer = 0; layer < 2; ++layer) {
+                const float k = layer == 0 ? 1.0f : 0.55f;
+                const Vec2 base = c + Vec2(0.0f, size.y * 0.18f);
+                const float radius = m * 0.32f * k;
+                Disc(base, radius, layer == 0 ? outer : inner);
+                batch_.Triangle(
+                    V(base + Vec2(-radius, 0.0f), layer == 0 ? outer : inner),
+                    V(base + Vec2(radius, 0.0f), layer == 0 ? outer : inner),
+                    V(base - Vec2(0.0f, size.y * 0.62f * k), layer == 0 ? outer : inner));
+            }
+        } else if (name == "feedback_star") {
+            Star(r, 0.42f, Mul(Color(1.0f, 0.5f, 0.0f, 1.0f), tint));
+            const Vec2 inset(m * 0.08f);
+            Star(PixelRect{r.min + inset, r.max - inset}, 0.42f,
+                 Mul(Color(1.0f, 0.9f, 0.2f, 1.0f), tint));
+        } else if (name == "button_continue" || name == "button_retry" || name == "button_close") {
+            const Color fill = name == "button_continue" ? Color(0.2f, 0.75f, 0.3f, 1.0f)
+                               : name == "button_retry"  ? Color(0.95f, 0.55f, 0.1f, 1.0f)
+                                                         : Color(0.35f, 0.4f, 0.55f, 1.0f);
+            const char* caption = name == "button_continue" ? "Continue"
+                                  : name == "button_retry"  ? "Retry"
+                                                            : "Close";
+            RoundedRect(r, m * 0.3f, Mul(fill, tint));
+            Caption(r, caption, 0.45f, Color(1.0f, 1.0f, 1.0f, tint.w));
+        } else if (name == "button_help") {
+            Disc(r.Centre(), m * 0.5f, Mul(Color(0.2f, 0.45f, 0.9f, 1.0f), tint));
+            Caption(r, "?", 0.6f, Color(1.0f, 1.0f, 1.0f, tint.w));
+        } else {
+            RoundedRect(r, m * 0.2f, tint);
+        }
+    }
+
+private:
+    Batch2D& batch_;
+    const Font& font_;
+    Vec2 white_;
+    RenderStats& stats_;
+};
+
+}  // namespace
+
+HudRenderer::HudRenderer() : batch_(std::make_unique<Batch2D>()) {}
+
+HudRenderer::~HudRenderer() {
+    if (atlasTexture_ != 0) {
+        GLuint t = atlasTexture_;
+        glDeleteTextures(1, &t);
+    }
+}
+
+bool HudRenderer::Init(const std::filesystem::path& fontFile, std::string& error) {
+    if (!font_.Loaded() && !font_.Load(fontFile, error)) {
+        return false;
+    }
+    if (!batch_->Init(error)) {
+        return false;
+    }
+    if (atlasTexture_ == 0) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasWidth, Font::kAtlasHeight, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, font_.Atlas().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &t);
+            error = "cannot upload the HUD font atlas";
+            return false;
+        }
+        atlasTexture_ = t;
+    }
+    return true;
+}
+
+namespace {
+
+struct WorldLabel {
+    float depth = 0.0f;
+    Vec2 pixel{0.0f};
+    float pixelsPerUnit = 0.0f;
+    std::vector<TextRun> runs;
+};
+
+// The label or rich label of an entity as styled runs, its authored size, colour and alignment.
+bool LabelRuns(const engine::Entity& e, float alpha, std::vector<TextRun>& runs, TextAlign& align) {
+    if (engine::Ref<engine::Label> label = e.GetComponent<engine::Label>();
+        label && label->IsActive()) {
+        TextRun run;
+        run.text = label->Text();
+        run.color = label->Color();
+        run.color.w = std::min(run.color.w, 1.0f) * alpha;
+        run.size = label->FontSize() > 0.0f ? label->FontSize() : engine::Label::kDefaultFontSize;
+        runs.push_back(run);
+        align = ToAlign(label->Alignment());
+        return true;
+    }
+    if (engine::Ref<engine::RichLabel> rich = e.GetComponent<engine::RichLabel>();
+        rich && rich->IsActive()) {
+        TextRun base;
+        base.color = rich->Color();
+        base.color.w = std::min(base.color.w, 1.0f) * alpha;
+        base.size = rich->FontSize() > 0.0f ? rich->FontSize() : engine::Label::kDefaultFontSize;
+        runs = ParseRichText(rich->Text(), base);
+        align = ToAlign(rich->Alignment());
+        return true;
+    }
+    return false;
+}
+
+// Draws one canvas entity and its subtree, in the order of CanvasDrawOrder: panel, image, label,
+// then the children; a widget's animation carries over to its children.
+void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
+                      const CanvasMapping& mapping, const WidgetTransform& parent);
+
+}  // namespace
+
+void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
+                       int heightPx, const JoystickOverlay& joystick) {
+    stats_ = RenderStats{};
+    if (atlasTexture_ == 0 || widthPx <= 0 || heightPx <= 0) {
+        return;
+    }
+    batch_->Begin(widthPx, heightPx);
+    batch_->SetTexture(atlasTexture_);
+    Painter painter(*batch_, font_, stats_);
+    const float w = static_cast<float>(widthPx);
+    const float h = static_cast<float>(heightPx);
+
+    // World-space labels, farthest first, under the canvas.
+    std::vector<WorldLabel> world;
+    auto addWorld = [&](const engine::Entity& e) {
+        if (!e.ActiveInHierarchy() || e.GetComponent<engine::RectTransform>() || UnderCanvas(e)) {
+            return;
+        }
+        const glm::vec4 clip = camera.viewProjection * glm::vec4(e.Position(), 1.0f);
+        if (clip.w <= CameraView::kNear) {
+            return;
+        }
+        WorldLabel label;
+        TextAlign align = TextAlign::Center;
+        if (!LabelRuns(e, 1.0f, label.runs, align)) {
+            return;
+        }
+        label.depth = clip.w;
+        label.pixel =
+            Vec2((clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h);
+        label.pixelsPerUnit = kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
+        world.push_back(std::move(label));
+    };
+    for (const engine::Ref<engine::RichLabel>& l : scene.FindObjectsOfType<engine::RichLabel>()) {
+        addWorld(l->GetEntity());
+    }
+    for (const engine::Ref<engine::Label>& l : scene.FindObjectsOfType<engine::Label>()) {
+        addWorld(l->GetEntity());
+    }
+    std::sort(world.begin(), world.end(),
+              [](const WorldLabel& a, const WorldLabel& b) { return a.depth > b.depth; });
+    for (const WorldLabel& label : world) {
+        const TextLayout layout =
+            font_.Layout(label.runs, label.pixelsPerUnit,
+                         TextBox{label.pixel, label.pixel, TextAlign::Center, false});
+        if (layout.max.x < 0.0f || layout.min.x > w || layout.max.y < 0.0f || layout.min.y > h) {
+            continue;
+        }
+        // A soft shadow keeps the numbers readable over any ground.
+        const Color shadow(0.0f, 0.0f, 0.0f, 0.55f);
+        const float offset = std::max(1.0f, layout.Size().y * 0.06f);
+        painter.Text(layout, Vec2(offset), 1.0f, &shadow);
+        painter.Text(layout);
+    }
+
+    // The canvases.
+    const std::vector<engine::Canvas*> canvases = ActiveCanvases(scene);
+    for (engine::Canvas* canvas : canvases) {
+        const CanvasMapping mapping = MapCanvas(canvas, widthPx, heightPx);
+        DrawCanvasEntity(painter, font_, canvas->GetEntity(), mapping, WidgetTransform{});
+    }
+
+    // Off-screen indicators, at the window edge toward what they track.
+    const CanvasMapping uiMapping =
+        MapCanvas(canvases.empty() ? nullptr : canvases.front(), widthPx, heightPx);
+    const float s = uiMapping.scale;
+    for (const engine::Ref<engine::OffscreenIndicator>& ind :
+         scene.FindObjectsOfType<engine::OffscreenIndicator>()) {
+        const engine::IndicatorPanel* panel = ind->Panel();
+        if (panel == nullptr || !panel->root || !panel->root->ActiveInHierarchy()) {
+            continue;
+        }
+        const glm::vec4 clip = camera.viewProjection * glm::vec4(ind->Tracked().Position(), 1.0f);
+        const bool partShown = panel->offScreen && panel->offScreen->ActiveInHierarchy();
+        Vec2 partSize(96.0f);
+        if (partShown) {
+            if (auto rect = panel->offScreen->GetComponent<engine::RectTransform>()) {
+                partSize = rect->WorldSize();
+            }
+        }
+        const Vec2 halfPx = partSize * s * 0.5f;
+        const std::optional<IndicatorPlacement> place =
+            PlaceIndicator(clip, widthPx, heightPx, halfPx, kIndicatorMargin * s);
+        if (!place) {
+            continue;
+        }
+        if (partShown) {
+            if (panel->arrow && panel->arrow->IsActive()) {
+                painter.Sprite(panel->arrow->Sprite(),
+                               PixelRect{place->position - halfPx, place->position + halfPx},
+                               panel->arrow->Color(), place->direction);
+            }
+            if (panel->offScreenLabel && panel->offScreenLabel->IsActive() &&
+                panel->offScreenLabel->GetEntity().ActiveInHierarchy()) {
+                std::vector<TextRun> runs;
+                TextAlign align = TextAlign::Center;
+                LabelRuns(panel->offScreenLabel->GetEntity(), 1.0f, runs, align);
+                painter.Text(font_.Layout(
+                    runs, s, TextBox{place->position, place->position, TextAlign::Center, false}));
+            }
+        }
+        if (panel->offScreenText && panel->offScreenText->IsActive() &&
+            panel->offScreenText->GetEntity().ActiveInHierarchy()) {
+            std::vector<TextRun> runs;
+            TextAlign align = TextAlign::Center;
+            LabelRuns(panel->offScreenText->GetEntity(), 1.0f, runs, align);
+            const TextLayout measured = font_.Layout(runs, s, TextBox{});
+            const Vec2 centre = TextBesideArrow(*place, partShown ? halfPx : Vec2(0.0f),
+                                                measured.Size() * 0.5f, 4.0f * s);
+            painter.Text(font_.Layout(runs, s, TextBox{centre, centre, TextAlign::Center, false}));
+        }
+    }
+
+    // The floating joystick, over everything.
+    if (joystick.visible && joystick.radius > 0.0f) {
+        const float r = joystick.radius;
+        painter.Disc(joystick.center, r, Color(1.0f, 1.0f, 1.0f, 0.12f));
+        painter.Ring(joystick.center, r, r - std::max(2.0f, r * 0.07f),
+                     Color(1.0f, 1.0f, 1.0f, 0.6f));
+        painter.Disc(joystick.knob, r * 0.38f, Color(1.0f, 1.0f, 1.0f, 0.8f));
+    }
+
+    glViewport(0, 0, widthPx, heightPx);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    stats_.triangles = static_cast<int>(batch_->VertexCount() / 3);
+    stats_.drawCalls = batch_->Flush();
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+namespace {
+
+void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
+                      const CanvasMapping& mapping, const WidgetTransform& parent) {
+    if (!e.ActiveSelf() || !e.IsAlive()) {
+        return;
+    }
+    WidgetTransform transform = parent;
+    if (engine::Ref<engine::RectTransform> rect = e.GetComponent<engine::RectTransform>()) {
+        const PixelRect laid = mapping.ToPixels(rect->WorldRect());
+        const Effect effect = WidgetEffect(e);
+        transform = parent.Then(parent.Apply(laid.Centre()), effect.scale, effect.alpha);
+        const PixelRect r = transform.Apply(laid);
+        auto faded = [&](Color c) {
+            c.w = std::min(c.w, 1.0f) * transform.alpha;
+            return c;
+        };
+        if (engine::Ref<engine::Panel> panel = e.GetComponent<engine::Panel>();
+            panel && panel->IsActive()) {
+            painter.Rect(r, faded(panel->Color()));
+        }
+        if (engine::Ref<engine::Image> image = e.GetComponent<engine::Image>();
+            image && image->IsActive()) {
+            painter.Sprite(image->Sprite(), r, faded(image->Color()));
+        }
+        std::vector<TextRun> runs;
+        TextAlign align = TextAlign::Center;
+        if (LabelRuns(e, transform.alpha, runs, align)) {
+            painter.Text(font.Layout(runs, mapping.scale * transform.scale,
+                                     TextBox{r.min, r.max, align, true}));
+        }
+    }
+    for (engine::Entity* child : e.Children()) {
+        if (child != nullptr) {
+            DrawCanvasEntity(painter, font, *child, mapping, transform);
+        }
+    }
+}
+
+}  // namespace
+
+engine::Button* HudRenderer::ButtonAt(const engine::Scene& scene, engine::Vec2 pixel, int widthPx,
+                                      int heightPx) const {
+    return FindButtonAt(scene, pixel, widthPx, heightPx);
+}
+
+}  // namespace render

@@ -1,0 +1,60 @@
+#pragma once
+// The 2D pass over the 3D one: the world-space labels (crowd counts, gate factors) projected
+// through the camera, then each active canvas (panels, images as procedural sprites, labels and
+// rich labels, with the widgets' authored pop animations), then the off-screen indicators at the
+// window edge, then the floating joystick. Everything goes through one batch with one texture
+// (the font atlas, whose opaque rows fill the shapes), so a frame is one draw call however many
+// labels it shows.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "render/CameraView.h"
+#include "render/Font.h"
+#include "render/JoystickOverlay.h"
+#include "render/RenderStats.h"
+
+namespace engine {
+class Button;
+class Scene;
+}  // namespace engine
+
+namespace render {
+
+class Batch2D;
+
+class HudRenderer {
+public:
+    // World-space text is `fontSize` times this many world units tall (a count of font size 48
+    // stands 1.2 units tall over its leader).
+    static constexpr float kWorldUnitsPerFontUnit = 1.0f / 40.0f;
+
+    HudRenderer();
+    ~HudRenderer();
+    HudRenderer(const HudRenderer&) = delete;
+    HudRenderer& operator=(const HudRenderer&) = delete;
+
+    // With the GL context current: loads and bakes the font, uploads its atlas, builds the
+    // shader. A missing or broken font file or a shader that does not build fails with `error`;
+    // Draw then draws nothing.
+    bool Init(const std::filesystem::path& fontFile, std::string& error);
+
+    void Draw(const engine::Scene& scene, const CameraView& camera, int widthPx, int heightPx,
+              const JoystickOverlay& joystick);
+    const RenderStats& Stats() const { return stats_; }
+
+    // The active, visible button under a pixel (origin top left), or none; for taps.
+    engine::Button* ButtonAt(const engine::Scene& scene, engine::Vec2 pixel, int widthPx,
+                             int heightPx) const;
+
+    const Font& TextFont() const { return font_; }
+
+private:
+    Font font_;
+    std::unique_ptr<Batch2D> batch_;
+    unsigned atlasTexture_ = 0;
+    RenderStats stats_;
+};
+
+}  // namespace render

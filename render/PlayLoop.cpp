@@ -1,0 +1,265 @@
+#include "render/PlayLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Joystick.h"
+#include "render/CameraView.h"
+#include "render/Screenshot.h"
+
+namespace render {
+
+PlayLoop::PlayLoop(engine::Engine& engine) : engine_(engine) {}
+
+PlayLoop::~PlayLoop() {
+    Close();
+}
+
+bool PlayLoop::Open(const PlayLoopOptions& options, std::string& error) {
+    Close();
+    options_ = options;
+    WindowOptions window;
+    window.width = options.width;
+    window.height = options.height;
+    if (!window_.Open(window, error)) {
+        return false;
+    }
+    // With no display SDL falls back to a driver that shows nothing; a game to be played needs
+    // a window someone can see, unless that driver was asked for by name.
+    const std::string driver = Window::VideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (options.frames == 0 && (driver == "offscreen" || driver == "dummy") &&
+        (asked == nullptr || *asked == '\0')) {
+        error = "no display to show a window on (SDL found only its \"" + driver +
+                "\" video driver; set SDL_VIDEODRIVER=" + driver + " to play unseen)";
+        Close();
+        return false;
+    }
+    std::string why;
+    world_ = std::make_unique<SceneRenderer>();
+    if (!world_->Init(why)) {
+        error = "the 3D pass could not start: " + why;
+        Close();
+        return false;
+    }
+    hud_ = std::make_unique<HudRenderer>();
+    if (!hud_->Init(options.fontFile, why)) {
+        error = "the HUD could not start: " + why;
+        Close();
+        return false;
+    }
+    paused_ = false;
+    quit_ = false;
+    stick_.ReleaseAll();
+    engine::Log::Info(
+        "window " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+        " (drawable " + std::to_string(window_.DrawableWidth()) + " x " +
+        std::to_string(window_.DrawableHeight()) + " pixels), video driver " + driver);
+    return true;
+}
+
+void PlayLoop::Close() {
+    // The passes delete their GL objects while the context still exists.
+    hud_.reset();
+    world_.reset();
+    window_.Close();
+}
+
+void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int heightPx) {
+    if (event.phase == engine::PointerPhase::Down && !stick_.Tracks(event.id)) {
+        engine::Scene& scene = engine_.ActiveScene();
+        if (engine::Button* button = hud_->ButtonAt(scene, event.position, widthPx, heightPx)) {
+            button->Tap();
+            // A tap that asks for a scene (continue, retry) gets it now, so that the next frame
+            // is the new scene's first and no button of the old one is left to point at.
+            engine_.ApplyPendingLoad();
+            return;
+        }
+    }
+    stick_.Handle(event);
+}
+
+void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightPx) {
+    const bool fixed = options_.frames > 0;
+    if (events.quit) {
+        quit_ = true;
+        return;
+    }
+    if (events.focusLost) {
+        // The touches under way will never report their end to this window.
+        stick_.ReleaseAll();
+        if (!fixed && !paused_) {
+            paused_ = true;
+            engine::Log::Info("paused: the window lost focus; tap or click to go on");
+        }
+    }
+    for (const engine::PointerEvent& event : events.pointers) {
+        if (paused_) {
+            // The tap that wakes the game does nothing else.
+            if (event.phase == engine::PointerPhase::Down) {
+                paused_ = false;
+                engine::Log::Info("resumed");
+            }
+            continue;
+        }
+        TapOrSteer(event, widthPx, heightPx);
+    }
+    const HeldKeys keys = window_.Keys();
+    stick_.SetKeys(keys.left, keys.right, keys.up, keys.down);
+}
+
+void PlayLoop::FeedJoystick() {
+    engine::Scene& scene = engine_.ActiveScene();
+    // Gone once the level has hidden its controls.
+    engine::Ref<engine::Joystick> stick = scene.FindObjectOfType<engine::Joystick>();
+    sceneHasStick_ = static_cast<bool>(stick);
+    if (!stick) {
+        return;
+    }
+    if (pilot_) {
+        stick->SetInput(pilot_(scene));
+    } else {
+        stick_.Feed(*stick);
+    }
+}
+
+JoystickOverlay PlayLoop::Overlay() const {
+    JoystickOverlay overlay;
+    overlay.visible = stick_.Visible() && sceneHasStick_ && !pilot_ && !paused_;
+    overlay.center = stick_.Center();
+    overlay.knob = stick_.Knob();
+    overlay.radius = stick_.Radius();
+    return overlay;
+}
+
+void PlayLoop::Draw(int widthPx, int heightPx) {
+    engine::Scene& scene = engine_.ActiveScene();
+    const CameraView camera =
+        MainCameraView(scene, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+    world_->Draw(scene, camera, widthPx, heightPx);
+    hud_->Draw(scene, camera, widthPx, heightPx, Overlay());
+}
+
+void PlayLoop::SaveDeveloperScreenshot(int widthPx, int heightPx) {
+    const std::filesystem::path file =
+        Screenshot::PathFor(engine_.DataDir(), std::chrono::system_clock::now());
+    if (file.empty()) {
+        return;
+    }
+    std::string error;
+    if (Screenshot::Capture(file, widthPx, heightPx, error)) {
+        engine::Log::Info("screenshot saved: " + file.string());
+    } else {
+        engine::Log::Error(error);
+    }
+}
+
+bool PlayLoop::Run(std::string& error) {
+    using Clock = std::chrono::steady_clock;
+    auto Ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    const bool fixed = options_.frames > 0;
+    // A recorded run goes as fast as it can; a played one waits for the display's refresh
+    // where the driver allows it, and paces itself to the target frame rate in any case.
+    window_.SetVsync(!fixed);
+    stats_ = {};
+    double frameMs = 0.0;
+    double engineMs = 0.0;
+    double drawMs = 0.0;
+    // The averages, whichever way the run ends.
+    auto Averages = [&] {
+        if (stats_.frames > 0) {
+            stats_.averageFrameMs = frameMs / stats_.frames;
+            stats_.averageEngineMs = engineMs / stats_.frames;
+            stats_.averageDrawMs = drawMs / stats_.frames;
+        }
+    };
+    Clock::time_point last = Clock::now();
+    Clock::time_point deadline = last;
+    while (!quit_) {
+        const Clock::time_point start = Clock::now();
+        // Asleep while there is nothing to play: minimised, or paused.
+        const int waitMs = fixed ? 0 : window_.Minimized() ? 100 : paused_ ? 30 : 0;
+        const WindowEvents events = window_.Pump(waitMs);
+        const int width = window_.DrawableWidth();
+        const int height = window_.DrawableHeight();
+        stick_.SetRadius(kStickRadiusShare * static_cast<float>(std::min(width, height)));
+        HandleEvents(events, width, height);
+        if (quit_) {
+            break;
+        }
+        const bool drawable = width > 0 && height > 0 && !window_.Minimized();
+        const bool play = fixed || !paused_;
+        if (!fixed && !drawable) {
+            last = Clock::now();
+            continue;
+        }
+        Clock::time_point drawStart = Clock::now();
+        if (play) {
+            float dt = kFixedFrame;
+            if (!fixed) {
+                const double elapsed = std::chrono::duration<double>(start - last).count();
+                dt = std::min(static_cast<float>(elapsed), engine_.Config().maxStepTimePerFrame);
+            }
+            last = start;
+            const Clock::time_point engineStart = Clock::now();
+            FeedJoystick();
+            engine_.Frame(dt);
+            drawStart = Clock::now();
+            engineMs += Ms(drawStart - engineStart);
+            if (check_ && !check_()) {
+                error = "the game stopped after a failed scene load";
+                Averages();
+                return false;
+            }
+        } else {
+            // A pause is no game time.
+            last = start;
+        }
+        if (drawable) {
+            Draw(width, height);
+            if (events.screenshot) {
+                SaveDeveloperScreenshot(width, height);
+            }
+        }
+        const bool lastFrame = fixed && stats_.frames + 1 >= options_.frames;
+        if (lastFrame && !options_.screenshotFile.empty() &&
+            !Screenshot::Capture(options_.screenshotFile, width, height, error)) {
+            Averages();
+            return false;
+        }
+        window_.Swap();
+        if (play) {
+            const Clock::time_point end = Clock::now();
+            drawMs += Ms(end - drawStart);
+            frameMs += Ms(end - start);
+            ++stats_.frames;
+        }
+        if (lastFrame) {
+            break;
+        }
+        const int fps = engine_.TargetFrameRate();
+        if (!fixed && fps > 0) {
+            // Paced to absolute deadlines, so that sleeps cut short by the timer's grain even
+            // out; a loop that fell behind starts again from now rather than rushing.
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / fps));
+            deadline += period;
+            const Clock::time_point now = Clock::now();
+            if (deadline < now - period) {
+                deadline = now;
+            }
+            Window::SleepSeconds(std::chrono::duration<double>(deadline - now).count());
+        }
+    }
+    Averages();
+    return true;
+}
+
+}  // namespace render

@@ -1,0 +1,110 @@
+#pragma once
+// The windowed game's frame loop around a booted engine: each frame it takes the window's
+// events (a tap that lands on a button taps it, other touches and the mouse drive the floating
+// joystick, held arrows/WASD are its fallback), feeds the scene's joystick (from the floating
+// stick, or from a pilot such as the autopilot), runs one engine frame of the real elapsed time
+// (at most the engine's maxStepTimePerFrame, the most one frame's physics steps cover), draws
+// the 3D pass then the HUD, and swaps, paced to the engine's target frame rate.
+//
+// It pauses (no engine frames, the last frame stays drawn) when the window loses focus or is
+// minimised, dropping the touches under way; the next tap or click resumes it and does nothing
+// else. The close button and Escape end Run; F12 saves a screenshot into the data folder
+// (render/Screenshot.h).
+//
+// For tests and recordings, `frames` above zero plays exactly that many frames of a fixed
+// 1/60 s each, as fast as it can (no pacing, no pause), and saves the last one to
+// `screenshotFile` when that is given.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/ui/FloatingJoystick.h"
+#include "render/HudRenderer.h"
+#include "render/JoystickOverlay.h"
+#include "render/SceneRenderer.h"
+#include "render/Window.h"
+
+namespace engine {
+class Engine;
+class Scene;
+}  // namespace engine
+
+namespace render {
+
+struct PlayLoopOptions {
+    int width = 540;  // window size in screen units
+    int height = 960;
+    int frames = 0;  // 0: until quit
+    std::filesystem::path screenshotFile;
+    std::filesystem::path fontFile;
+};
+
+// What a run of the loop measured: frames played, and the average wall-clock cost of one
+// (events, engine frame, drawing, swap; not the pacing wait).
+struct PlayStats {
+    int frames = 0;
+    double averageFrameMs = 0.0;
+    double averageEngineMs = 0.0;
+    double averageDrawMs = 0.0;
+};
+
+class PlayLoop {
+public:
+    // The stick vector for the frame about to run, given the scene.
+    using Pilot = std::function<engine::Vec2(engine::Scene&)>;
+    // Called after every engine frame; returning false ends the run as failed (a scene load
+    // that failed, say).
+    using FrameCheck = std::function<bool()>;
+
+    // The radius of the floating stick, as a share of the drawable's shorter side.
+    static constexpr float kStickRadiusShare = 0.12f;
+    static constexpr float kFixedFrame = 1.0f / 60.0f;
+
+    explicit PlayLoop(engine::Engine& engine);
+    ~PlayLoop();
+    PlayLoop(const PlayLoop&) = delete;
+    PlayLoop& operator=(const PlayLoop&) = delete;
+
+    // Opens the window and readies both passes. False with `error` when there is no window or
+    // GL context, or a pass cannot start (its shaders, the font). A game played until quit
+    // refuses SDL's invisible fallback drivers (offscreen, dummy) unless SDL_VIDEODRIVER names
+    // them.
+    bool Open(const PlayLoopOptions& options, std::string& error);
+    // With a pilot the player's touches no longer steer (buttons still take taps).
+    void SetPilot(Pilot pilot) { pilot_ = std::move(pilot); }
+    void SetFrameCheck(FrameCheck check) { check_ = std::move(check); }
+
+    // Plays until quit or the frame count. False with `error` when the frame check failed or
+    // the screenshot could not be saved.
+    bool Run(std::string& error);
+    const PlayStats& Stats() const { return stats_; }
+
+    // Frees the passes' GL objects, then closes the window and SDL. Call after the engine's
+    // orderly shutdown; the destructor does it too.
+    void Close();
+
+private:
+    void HandleEvents(const WindowEvents& events, int widthPx, int heightPx);
+    void TapOrSteer(const engine::PointerEvent& event, int widthPx, int heightPx);
+    void FeedJoystick();
+    JoystickOverlay Overlay() const;
+    void Draw(int widthPx, int heightPx);
+    void SaveDeveloperScreenshot(int widthPx, int heightPx);
+
+    engine::Engine& engine_;
+    PlayLoopOptions options_;
+    Window window_;
+    std::unique_ptr<SceneRenderer> world_;
+    std::unique_ptr<HudRenderer> hud_;
+    engine::FloatingJoystick stick_;
+    Pilot pilot_;
+    FrameCheck check_;
+    bool paused_ = false;
+    bool quit_ = false;
+    bool sceneHasStick_ = false;
+    PlayStats stats_;
+};
+
+}  // namespace render

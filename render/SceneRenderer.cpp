@@ -1,0 +1,474 @@
+#include "render/SceneRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/MeshRenderer.h"
+#include "engine/anim/ParticleEffect.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "render/CharacterPose.h"
+
+namespace render {
+namespace {
+
+const char* const kVertexShader = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Model matrices are rotation times scale, so dividing by the squared column lengths gives
+    // the inverse transpose for the normals without a per-instance normal matrix.
+    mat3 m = mat3(model);
+    vec3 inv = vec3(1.0 / max(dot(m[0], m[0]), 1e-8), 1.0 / max(dot(m[1], m[1]), 1e-8),
+                    1.0 / max(dot(m[2], m[2]), 1e-8));
+    vNormal = m * (aNormal * inv);
+    vWorld = world.xyz;
+    vColor = aColor;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 300 es
+precision highp float;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;  // toward the light
+uniform float uGrid;           // 1 on the floor: grid lines every 2 units, stronger every 10
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+out vec4 fragColor;
+
+float GridLine(vec2 p, float step) {
+    vec2 c = p / step;
+    vec2 d = abs(fract(c - 0.5) - 0.5) / max(fwidth(c), vec2(1e-4));
+    return 1.0 - min(min(d.x, d.y), 1.0);
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 albedo = clamp(vColor.rgb, 0.0, 1.0);
+    albedo *= albedo;  // to linear light (gamma 2)
+    if (uGrid > 0.5) {
+        float line = max(GridLine(vWorld.xz, 2.0) * 0.5, GridLine(vWorld.xz, 10.0));
+        albedo *= 1.0 + 0.35 * line;
+    }
+    vec3 toEye = normalize(uCameraPosition - vWorld);
+    float diffuse = max(dot(n, uLightDirection), 0.0);
+    vec3 ambient = mix(vec3(0.20, 0.19, 0.18), vec3(0.34, 0.37, 0.42), 0.5 + 0.5 * n.y);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.18;
+    vec3 lit = albedo * (ambient + vec3(1.0, 0.98, 0.94) * 0.85 * diffuse) + vec3(rim);
+    fragColor = vec4(sqrt(lit), clamp(vColor.a, 0.0, 1.0));
+}
+)";
+
+// Low-discrepancy hash of a burst's particle: stable across frames, new for each play.
+uint32_t Hash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+float Unit(uint32_t& state) {
+    state = Hash(state + 0x9e3779b9U);
+    return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+}
+
+engine::Color Clamped(const engine::Color& c) {
+    return glm::clamp(c, engine::Color(0.0f), engine::Color(1.0f));
+}
+
+glm::mat4 Trs(const engine::Vec3& p, const engine::Quat& q, const engine::Vec3& s) {
+    glm::mat4 m = glm::mat4_cast(q);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = glm::vec4(p, 1.0f);
+    return m;
+}
+
+// The radius around its origin that holds each unit mesh, in MeshKind order.
+constexpr std::array<float, kMeshKindCount> kMeshRadius = {
+    1.0f,     // capsule
+    1.1181f,  // cylinder
+    0.8661f,  // box
+    0.5f,     // sphere
+    7.0711f,  // plane
+    0.7072f,  // cone
+    0.5f,     // ring
+    0.7072f,  // quad
+};
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() = default;
+
+SceneRenderer::~SceneRenderer() {
+    if (instanceBuffer_ != 0) {
+        glDeleteBuffers(1, &instanceBuffer_);
+    }
+}
+
+bool SceneRenderer::Init(std::string& error) {
+    ready_ = false;
+    if (glGetString(GL_VERSION) == nullptr) {
+        error = "SceneRenderer: no current GL context";
+        return false;
+    }
+    if (!program_.Build("scene", kVertexShader, kFragmentShader, error)) {
+        return false;
+    }
+    if (!meshes_.Init(error)) {
+        return false;
+    }
+    if (instanceBuffer_ == 0) {
+        glGenBuffers(1, &instanceBuffer_);
+    }
+    uViewProjection_ = program_.Uniform("uViewProjection");
+    uCameraPosition_ = program_.Uniform("uCameraPosition");
+    uLightDirection_ = program_.Uniform("uLightDirection");
+    uGrid_ = program_.Uniform("uGrid");
+    ready_ = true;
+    return true;
+}
+
+SceneRenderer::ScriptKind SceneRenderer::KindOf(const engine::Script& script) {
+    const std::type_info* type = &typeid(script);
+    auto it = kinds_.find(type);
+    if (it != kinds_.end()) {
+        return it->second;
+    }
+    ScriptKind kind = ScriptKind::Other;
+    if (dynamic_cast<const engine::MeshRenderer*>(&script) != nullptr) {
+        kind = ScriptKind::Mesh;
+    } else if (dynamic_cast<const engine::ParticleEffect*>(&script) != nullptr) {
+        kind = ScriptKind::Particles;
+    } else if (dynamic_cast<const engine::Animator*>(&script) != nullptr) {
+        kind = ScriptKind::Animator;
+    } else if (dynamic_cast<const engine::BoxCollider*>(&script) != nullptr) {
+        kind = ScriptKind::Box;
+    }
+    kinds_.emplace(type, kind);
+    return kind;
+}
+
+void SceneRenderer::Push(Pass pass, engine::MeshKind mesh, const glm::mat4& model,
+                         const engine::Color& c) {
+    const float scale2 = std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
+                                   glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
+                                   glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))});
+    const float radius = kMeshRadius[static_cast<size_t>(mesh)] * std::sqrt(scale2);
+    const glm::vec4 center(glm::vec3(model[3]), 1.0f);
+    for (const glm::vec4& plane : frustum_) {
+        if (glm::dot(plane, center) < -radius) {
+            return;
+        }
+    }
+    buckets_[static_cast<size_t>(pass * kMeshKindCount + static_cast<int>(mesh))].push_back(
+        MeshInstance{model, c});
+}
+
+void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
+                         int heightPx) {
+    stats_ = RenderStats{};
+    if (!ready_) {
+        if (!warnedNotReady_) {
+            engine::Log::Error("SceneRenderer: Draw before a successful Init; nothing is drawn");
+            warnedNotReady_ = true;
+        }
+        return;
+    }
+    if (widthPx <= 0 || heightPx <= 0) {
+        return;
+    }
+    for (auto& b : buckets_) {
+        b.clear();
+    }
+    time_ = engine::Time::time();
+    // The view's planes from the rows of the view-projection, normalised so that a plane's
+    // value at a point is its distance.
+    const glm::mat4 m = glm::transpose(camera.viewProjection);
+    frustum_ = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+    for (glm::vec4& plane : frustum_) {
+        plane /= std::max(glm::length(glm::vec3(plane)), 1e-8f);
+    }
+    const Node world;
+    for (const engine::Entity* e : scene.Entities()) {
+        if (e->Parent() == nullptr && e->ActiveInHierarchy()) {
+            Visit(*e, world, nullptr);
+        }
+    }
+
+    glViewport(0, 0, widthPx, heightPx);
+    const engine::Color sky = ClearColor();
+    glClearColor(sky.x, sky.y, sky.z, sky.w);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Upload();
+
+    glUseProgram(program_.Id());
+    glUniformMatrix4fv(uViewProjection_, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
+    glUniform3fv(uCameraPosition_, 1, glm::value_ptr(camera.position));
+    const engine::Vec3 light = glm::normalize(engine::Vec3(0.35f, 1.0f, -0.45f));
+    glUniform3fv(uLightDirection_, 1, glm::value_ptr(light));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The view mirrors the left-handed world into GL's right-handed view space, which turns
+    // the meshes' counter-clockwise faces clockwise on screen.
+    glFrontFace(GL_CW);
+
+    size_t first = 0;
+    for (int pass = 0; pass < kPassCount; ++pass) {
+        glUniform1f(uGrid_, pass == kFloor ? 1.0f : 0.0f);
+        if (pass == kTransparent) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        for (int k = 0; k < kMeshKindCount; ++k) {
+            const auto& bucket = buckets_[static_cast<size_t>(pass * kMeshKindCount + k)];
+            if (bucket.empty()) {
+                continue;
+            }
+            const MeshLibrary::GpuMesh& mesh = meshes_.Get(static_cast<engine::MeshKind>(k));
+            glBindVertexArray(mesh.vertexArray);
+            MeshLibrary::BindInstances(instanceBuffer_, first);
+            const auto count = static_cast<GLsizei>(bucket.size());
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                    count);
+            stats_.drawCalls += 1;
+            stats_.instances += count;
+            stats_.triangles += count * (mesh.indexCount / 3);
+            first += bucket.size();
+        }
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void SceneRenderer::Upload() {
+    size_t total = 0;
+    for (const auto& b : buckets_) {
+        total += b.size();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    if (total > instanceCapacity_) {
+        instanceCapacity_ = std::max(total, instanceCapacity_ * 2);
+    }
+    // A fresh store each frame, so the driver need not wait for last frame's draws.
+    glBufferData(
+        GL_ARRAY_BUFFER,
+        static_cast<GLsizeiptr>(std::max<size_t>(instanceCapacity_, 1) * sizeof(MeshInstance)),
+        nullptr, GL_STREAM_DRAW);
+    size_t offset = 0;
+    for (const auto& b : buckets_) {
+        if (!b.empty()) {
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(MeshInstance)),
+                            static_cast<GLsizeiptr>(b.size() * sizeof(MeshInstance)), b.data());
+            offset += b.size();
+        }
+    }
+}
+
+void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, const glm::mat4* pose) {
+    Node node;
+    node.position = parent.position + parent.rotation * (parent.scale * entity.LocalPosition());
+    node.rotation = parent.rotation * entity.LocalRotation();
+    node.scale = parent.scale * entity.LocalScale();
+
+    const engine::BoxCollider* box = nullptr;
+    bool hasMesh = false;
+    for (const auto& owned : entity.Scripts()) {
+        const engine::Script& s = *owned;
+        if (!s.IsActive()) {
+            continue;
+        }
+        switch (KindOf(s)) {
+            case ScriptKind::Box:
+                if (box == nullptr) {
+                    box = static_cast<const engine::BoxCollider*>(&s);
+                }
+                break;
+            case ScriptKind::Mesh:
+                hasMesh = true;
+                break;
+            case ScriptKind::Particles: {
+                const auto& fx = static_cast<const engine::ParticleEffect&>(s);
+                if (fx.IsPlaying()) {
+                    EmitBurst(fx, node.position);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    if (hasMesh) {
+        const glm::mat4 transform = Trs(node.position, node.rotation, node.scale);
+        for (const auto& owned : entity.Scripts()) {
+            const engine::Script& s = *owned;
+            if (!s.IsActive() || KindOf(s) != ScriptKind::Mesh) {
+                continue;
+            }
+            const auto& renderer = static_cast<const engine::MeshRenderer&>(s);
+            const engine::Color color = Clamped(renderer.Color());
+            if (color.w <= 0.0f) {
+                continue;
+            }
+            glm::mat4 model = transform;
+            if (box != nullptr && renderer.Mesh() == engine::MeshKind::Box) {
+                // A box renderer on a box collider (the floor) is the collider's box.
+                model = glm::scale(glm::translate(glm::mat4(1.0f), box->WorldCenter()),
+                                   box->WorldHalfExtents() * 2.0f);
+            }
+            if (pose != nullptr) {
+                model = *pose * model;
+            }
+            const Pass pass = entity.Name() == "Floor" ? kFloor
+                              : color.w < 1.0f         ? kTransparent
+                                                       : kOpaque;
+            Push(pass, renderer.Mesh(), model, color);
+        }
+    } else if (box != nullptr && !box->IsTrigger()) {
+        // A wall: drawn as a low box on the ground.
+        const engine::Vec3 c = box->WorldCenter();
+        const engine::Vec3 h = box->WorldHalfExtents();
+        const float bottom = c.y - h.y;
+        const float top = std::min(c.y + h.y, std::max(bottom, 0.0f) + kWallHeight);
+        if (top > bottom) {
+            const engine::Vec3 center(c.x, 0.5f * (bottom + top), c.z);
+            const engine::Vec3 size(2.0f * h.x, top - bottom, 2.0f * h.z);
+            Push(kOpaque, engine::MeshKind::Box,
+                 glm::scale(glm::translate(glm::mat4(1.0f), center), size), WallColor());
+        }
+    }
+
+    // A child carrying an active animator is a posed model: it and its subtree follow the pose,
+    // and so do the renderers on the other children (what the character holds or wears).
+    const engine::Animator* animator = nullptr;
+    for (const engine::Entity* child : entity.Children()) {
+        if (!child->ActiveInHierarchy()) {
+            continue;
+        }
+        for (const auto& owned : child->Scripts()) {
+            if (owned->IsActive() && KindOf(*owned) == ScriptKind::Animator) {
+                animator = static_cast<const engine::Animator*>(owned.get());
+                break;
+            }
+        }
+        if (animator != nullptr) {
+            break;
+        }
+    }
+    if (animator == nullptr) {
+        for (const engine::Entity* child : entity.Children()) {
+            if (child->ActiveInHierarchy()) {
+                Visit(*child, node, pose);
+            }
+        }
+        return;
+    }
+
+    // Only read: Animator offers its state machine (for the time in state) through a non-const
+    // accessor alone.
+    const engine::AnimatorStateMachine* machine =
+        const_cast<engine::Animator*>(animator)->Machine();
+    PoseKind kind = PoseKind::Neutral;
+    float inState = 0.0f;
+    if (machine != nullptr && machine->LayerCount() > 0) {
+        kind = PoseKindOf(machine->CurrentPose(0));
+        inState = machine->TimeInState(0);
+    }
+    const float phase = static_cast<float>(entity.InstanceId() % 628u) * 0.01f;
+    const CharacterPose local = PoseAt(kind, time_, phase, inState);
+    // The pose turns about the character's feet in its own (unscaled) frame.
+    const glm::mat4 frame = Trs(node.position, node.rotation, engine::Vec3(1.0f));
+    const glm::mat4 unframe = glm::transpose(glm::mat4_cast(node.rotation)) *
+                              glm::translate(glm::mat4(1.0f), -node.position);
+    glm::mat4 body = frame * local.body * unframe;
+    glm::mat4 held = frame * local.body * local.held * unframe;
+    if (pose != nullptr) {
+        body = *pose * body;
+        held = *pose * held;
+    }
+    for (const engine::Entity* child : entity.Children()) {
+        if (!child->ActiveInHierarchy()) {
+            continue;
+        }
+        bool carried = false;
+        for (const auto& owned : child->Scripts()) {
+            if (owned->IsActive() && KindOf(*owned) == ScriptKind::Mesh) {
+                carried = true;
+                break;
+            }
+        }
+        if (&animator->GetEntity() == child) {
+            Visit(*child, node, &body);
+        } else if (carried) {
+            Visit(*child, node, child->LocalPosition().y < kHeldItemMaxHeight ? &held : &body);
+        } else {
+            Visit(*child, node, pose);
+        }
+    }
+}
+
+void SceneRenderer::EmitBurst(const engine::ParticleEffect& effect, const engine::Vec3& origin) {
+    const float duration = effect.Duration();
+    if (!(duration > 0.0f)) {
+        return;
+    }
+    const float t = effect.PlayTime();
+    const float f = std::clamp(t / duration, 0.0f, 1.0f);
+    engine::Color color = Clamped(effect.Color());
+    color.w *= 1.0f - f;
+    const int count = std::clamp(effect.burstCount, 0, kMaxBurst);
+    if (color.w <= 0.0f || count == 0) {
+        return;
+    }
+    const float size = 0.2f * (1.0f - 0.7f * f);
+    const uint32_t seed = Hash(static_cast<uint32_t>(effect.InstanceId()) * 977u +
+                               static_cast<uint32_t>(effect.PlayCount()));
+    for (int i = 0; i < count; ++i) {
+        uint32_t state = Hash(seed ^ static_cast<uint32_t>(i) * 0x27d4eb2dU);
+        const engine::Vec3 dir = glm::normalize(engine::Vec3(
+            Unit(state) * 2.0f - 1.0f, 0.35f + Unit(state) * 0.9f, Unit(state) * 2.0f - 1.0f));
+        const float speed = 2.5f + 3.5f * Unit(state);
+        const engine::Vec3 axis = glm::normalize(
+            engine::Vec3(Unit(state) - 0.5f, Unit(state) - 0.5f, Unit(state) - 0.5f) +
+            engine::Vec3(1e-3f));
+        const engine::Vec3 p = origin + dir * (speed * t) + engine::Vec3(0.0f, -4.0f * t * t, 0.0f);
+        const engine::Quat spin = glm::angleAxis(t * 9.0f + static_cast<float>(i), axis);
+        Push(kTransparent, engine::MeshKind::Box, Trs(p, spin, engine::Vec3(size)), color);
+    }
+}
+
+}  // namespace render

@@ -1,0 +1,222 @@
+// The HUD pass drawing into an offscreen framebuffer: the level label's text where the canvas puts
+// it, a draw-call count that does not grow with the labels shown, the off-screen arrow at the
+// window edge toward its target, and the floating joystick.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/OffscreenIndicator.h"
+#include "render/CameraView.h"
+#include "render/GlContext.h"
+#include "render/HudRenderer.h"
+#include "support/GameFixture.h"
+
+using engine::Vec2;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+
+// The whole colour buffer, row 0 at the top.
+struct Capture {
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* At(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+    }
+    // Pixels in [x0, x1) × [y0, y1) passing the test, and their bounding box.
+    template <class F>
+    int Count(int x0, int y0, int x1, int y1, F&& test, int* box = nullptr) const {
+        int n = 0;
+        int bx0 = x1, by0 = y1, bx1 = x0 - 1, by1 = y0 - 1;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (test(At(x, y))) {
+                    ++n;
+                    bx0 = std::min(bx0, x);
+                    by0 = std::min(by0, y);
+                    bx1 = std::max(bx1, x);
+                    by1 = std::max(by1, y);
+                }
+            }
+        }
+        if (box != nullptr) {
+            box[0] = bx0;
+            box[1] = by0;
+            box[2] = bx1;
+            box[3] = by1;
+        }
+        return n;
+    }
+};
+
+bool White(const uint8_t* p) {
+    return p[0] > 160 && p[1] > 160 && p[2] > 160;
+}
+bool Red(const uint8_t* p) {
+    return p[0] > 160 && p[1] < 60 && p[2] < 60;
+}
+
+class HudRendererTest : public testing_support::GameFixture {
+protected:
+    void SetUp() override {
+        gl_ = render_testing::GlContext::Shared();
+        if (gl_ == nullptr) {
+            GTEST_SKIP() << "no GL context: " << render_testing::GlContext::Error();
+        }
+        gl_->MakeCurrent();
+        target_ = std::make_unique<render_testing::RenderTarget>(kWidth, kHeight);
+        ASSERT_TRUE(target_->Complete());
+        std::string error;
+        ASSERT_TRUE(hud_.Init(
+            std::filesystem::path(THRONG_DEFAULT_ASSETS) / "fonts" / "DejaVuSans.ttf", error))
+            << error;
+    }
+    void Load(Json entities) {
+        Json doc = {{"entities", std::move(entities)}};
+        engine::LoadError error;
+        ASSERT_TRUE(engine::SceneLoader::BuildScene(scene(), doc, "hud.json", error))
+            << error.Message();
+        Frames(2);
+    }
+    Capture Draw(const render::JoystickOverlay& stick = {}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        target_ = nullptr;
+        target_ = std::make_unique<render_testing::RenderTarget>(kWidth, kHeight);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const render::CameraView camera =
+            render::MainCameraView(scene(), static_cast<float>(kWidth) / kHeight);
+        hud_.Draw(scene(), camera, kWidth, kHeight, stick);
+        Capture f;
+        std::vector<uint8_t> raw(static_cast<size_t>(kWidth) * kHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        f.rgba.resize(raw.size());
+        const size_t row = static_cast<size_t>(kWidth) * 4;
+        for (int y = 0; y < kHeight; ++y) {
+            std::copy_n(&raw[static_cast<size_t>(kHeight - 1 - y) * row], row,
+                        &f.rgba[static_cast<size_t>(y) * row]);
+        }
+        return f;
+    }
+
+    render_testing::GlContext* gl_ = nullptr;
+    std::unique_ptr<render_testing::RenderTarget> target_;
+    render::HudRenderer hud_;
+};
+
+TEST_F(HudRendererTest, TheLevelLabelsTextIsDrawnWhereTheCanvasPlacesIt) {
+    Load({{{"template", "templates/canvas"}}});
+    engine::Label& label =
+        *scene().FindEntity("LevelLabel")->FindChild("Text")->GetComponent<engine::Label>();
+    label.SetText("Level 7");
+    // The label's 440 × 100 box at (540, 1800) of the canvas, at half scale.
+    const int x0 = 160, y0 = 35, x1 = 380, y1 = 85;
+
+    const Capture shown = Draw();
+    int box[4];
+    // Everything white in the top-left of the window (the help button sits to the right).
+    const int lit = shown.Count(0, 0, 440, 200, White, box);
+    EXPECT_GT(lit, 150);
+    EXPECT_GE(box[0], x0);
+    EXPECT_LE(box[2], x1);
+    EXPECT_GE(box[1], y0);
+    EXPECT_LE(box[3], y1);
+    EXPECT_NEAR((box[0] + box[2]) / 2.0, kWidth / 2.0, 12.0) << "centred in its box";
+    EXPECT_GT(hud_.Stats().drawCalls, 0);
+
+    label.SetText("");
+    EXPECT_EQ(Draw().Count(0, 0, 440, 200, White), 0) << "the white came from the text";
+}
+
+TEST_F(HudRendererTest, DrawCallsDoNotGrowWithTheNumberOfLabels) {
+    // Five labels on the canvas and five in the world, and 45 more of each in groups that are
+    // switched on for the second count.
+    Json canvasLabels = Json::array();
+    Json extraCanvas = Json::array();
+    Json extraWorld = Json::array();
+    Json entities = Json::array();
+    for (int i = 0; i < 50; ++i) {
+        Json label = {{"name", "L" + std::to_string(i)},
+                      {"position", {100 + (i % 5) * 200, 200 + (i / 5) * 150, 0}},
+                      {"components",
+                       {{{"type", "RectTransform"}, {"size", {180, 60}}},
+                        {{"type", "Panel"}, {"color", {0.2, 0.2, 0.2, 0.5}}},
+                        {{"type", "Label"}, {"text", "Row " + std::to_string(i)}}}}};
+        Json world = {
+            {"name", "W" + std::to_string(i)},
+            {"position", {(i % 10) * 3 - 15, 0, (i / 10) * 3}},
+            {"components", {{{"type", "RichLabel"}, {"text", "<b>" + std::to_string(i)}}}}};
+        if (i < 5) {
+            canvasLabels.push_back(label);
+            entities.push_back(world);
+        } else {
+            extraCanvas.push_back(label);
+            extraWorld.push_back(world);
+        }
+    }
+    canvasLabels.push_back({{"name", "More"}, {"active", false}, {"children", extraCanvas}});
+    entities.push_back({{"name", "MoreWorld"}, {"active", false}, {"children", extraWorld}});
+    entities.push_back(
+        {{"name", "Canvas"}, {"components", {{{"type", "Canvas"}}}}, {"children", canvasLabels}});
+    Load(entities);
+
+    Draw();
+    const render::RenderStats few = hud_.Stats();
+    scene().FindEntity("More")->SetActive(true);
+    scene().FindEntity("MoreWorld")->SetActive(true);
+    Draw();
+    const render::RenderStats many = hud_.Stats();
+    EXPECT_GT(many.instances, few.instances * 5) << "the extra labels were drawn";
+    EXPECT_GT(many.triangles, few.triangles * 5);
+    EXPECT_GE(few.drawCalls, 1);
+    EXPECT_EQ(many.drawCalls, few.drawCalls);
+}
+
+TEST_F(HudRendererTest, TheOffScreenArrowPointsFromTheEdgeTowardItsTarget) {
+    Load({{{"name", "Rival"},
+           {"position", {400, 0, 20}},
+           {"components", {{{"type", "OffscreenIndicator"}, {"color", {1, 0, 0, 1}}}}}}});
+    const engine::OffscreenIndicator& indicator =
+        *scene().FindEntity("Rival")->GetComponent<engine::OffscreenIndicator>();
+    ASSERT_NE(indicator.Panel(), nullptr);
+    indicator.Panel()->offScreenText->SetText("12");
+
+    Capture off = Draw();
+    int box[4];
+    EXPECT_GT(off.Count(kWidth - 80, 0, kWidth, kHeight, Red, box), 100) << "at the right edge";
+    EXPECT_EQ(off.Count(0, 0, kWidth - 140, kHeight, Red), 0)
+        << "only the arrow and its count, near the edge";
+    // The count sits beside the arrow on the screen side.
+    EXPECT_GT(off.Count(kWidth - 140, box[1] - 10, kWidth - 70, box[3] + 10, Red), 10);
+
+    scene().FindEntity("Rival")->SetPosition(engine::Vec3(0.0f, 0.0f, 10.0f));
+    EXPECT_EQ(Draw().Count(0, 0, kWidth, kHeight, Red), 0) << "nothing while it is on screen";
+}
+
+TEST_F(HudRendererTest, TheFloatingJoystickShowsOnlyWhenVisible) {
+    Load(Json::array());
+    render::JoystickOverlay stick;
+    stick.center = Vec2(270.0f, 700.0f);
+    stick.knob = Vec2(300.0f, 680.0f);
+    stick.radius = 100.0f;
+    EXPECT_EQ(Draw(stick).Count(0, 0, kWidth, kHeight, White), 0);
+    stick.visible = true;
+    const Capture f = Draw(stick);
+    EXPECT_TRUE(White(f.At(300, 680))) << "the knob";
+    EXPECT_TRUE(f.At(270 - 99, 700)[0] > 100) << "the ring's rim";
+    EXPECT_FALSE(White(f.At(270 - 80, 700))) << "inside the ring, off the knob";
+}
+
+}  // namespace

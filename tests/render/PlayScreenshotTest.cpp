@@ -1,0 +1,298 @@
+// The windowed game end to end: the real `throng play` under a virtual X display, the autopilot
+// steering, the last frame saved as a PNG and read back. The checks look for what a player sees
+// by its colours where the canvas puts things, not for a golden image: the teams' colours in
+// the first seconds of level 1 with its level label, and the level-complete panel once the
+// autopilot has won it.
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/ThrongProcess.h"
+#include "support/TempDir.h"
+
+// The reader's one definition is in ScreenshotTest.cpp.
+#include <stb/stb_image.h>
+
+namespace {
+
+using testing_support::ShellQuoted;
+
+constexpr int kWidth = 540;  // the default window, a half of the 1080 × 1920 canvas
+constexpr int kHeight = 960;
+constexpr float kCanvasScale = 0.5f;
+constexpr float kCanvasHeight = 1920.0f;
+
+std::string Suppressions() {
+    return std::string(THRONG_TEST_ASSETS) + "/../render/lsan.supp";
+}
+
+bool HaveXvfbRun() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+struct Output {
+    std::string command;
+    int code = -1;
+    std::string text;  // standard output and standard error together
+};
+
+Output Shell(const std::string& command) {
+    Output o;
+    o.command = command;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) {
+        return o;
+    }
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
+        o.text.append(buf.data(), n);
+    }
+    const int status = pclose(p);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+// Under AddressSanitizer: SDL unloads Mesa's driver when it quits, and what the driver still
+// held at that point then looks like leaks at the exit (LSan no longer sees the driver's
+// globals pointing at it, nor knows its frames to match the suppressions). Preloaded, the
+// driver stays: the leak check runs on our code as always, with lsan.supp for the libraries.
+std::string KeepDriversLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's runtime must come first; it and the system's library folder are found
+    // among this process's own modules.
+    struct Found {
+        std::string asan;
+        std::string libDir;
+    } found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            Found& f = *static_cast<Found*>(data);
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.find("libasan.so") != std::string::npos) {
+                f.asan = name;
+            } else if (name.find("/libc.so") != std::string::npos) {
+                f.libDir = std::filesystem::path(name).parent_path().string();
+            }
+            return 0;
+        },
+        &found);
+    if (found.asan.empty()) {
+        return "";
+    }
+    std::string preload = found.asan;
+    for (const std::string& driver :
+         {found.libDir + "/dri/swrast_dri.so", found.libDir + "/libGLX_mesa.so.0",
+          found.libDir + "/libEGL_mesa.so.0"}) {
+        if (std::filesystem::exists(driver)) {
+            preload += ":" + driver;
+        }
+    }
+    return "env LD_PRELOAD=" + ShellQuoted(preload) + " ";
+#else
+    return "";
+#endif
+}
+
+// `throng play` under its own virtual display, with the suppressions of the libraries' leaks.
+Output Play(const std::string& args) {
+    return Shell("LSAN_OPTIONS=" + ShellQuoted("suppressions=" + Suppressions()) + " xvfb-run -a " +
+                 KeepDriversLoaded() + ShellQuoted(THRONG_BINARY) + " play " + args);
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    Rgb At(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return Rgb{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+};
+
+Picture Load(const std::filesystem::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
+    if (data != nullptr) {
+        p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+// A box of the picture in pixels, from a canvas rectangle (centre and size in canvas units,
+// y up from the bottom).
+struct Box {
+    int x0, y0, x1, y1;
+};
+Box CanvasBox(float cx, float cy, float w, float h) {
+    const float px = cx * kCanvasScale;
+    const float py = (kCanvasHeight - cy) * kCanvasScale;
+    return Box{
+        static_cast<int>(px - w * kCanvasScale / 2), static_cast<int>(py - h * kCanvasScale / 2),
+        static_cast<int>(px + w * kCanvasScale / 2), static_cast<int>(py + h * kCanvasScale / 2)};
+}
+const Box kWhole{0, 0, kWidth, kHeight};
+
+template <typename Test>
+int Count(const Picture& p, const Box& box, Test test) {
+    int n = 0;
+    for (int y = std::max(box.y0, 0); y < std::min(box.y1, p.height); ++y) {
+        for (int x = std::max(box.x0, 0); x < std::min(box.x1, p.width); ++x) {
+            n += test(p.At(x, y)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+int Area(const Box& b) {
+    return (b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+// A shade of a colour: shading scales the channels, so the ratios of the two weak channels to
+// the strongest one stay near the lit colour's.
+bool ShadeOf(const Rgb& c, const Rgb& lit, float tolerance) {
+    const float top = std::max({c.r, c.g, c.b});
+    const float litTop = std::max({lit.r, lit.g, lit.b});
+    if (top < 0.25f) {
+        return false;
+    }
+    return std::abs(c.r / top - lit.r / litTop) <= tolerance &&
+           std::abs(c.g / top - lit.g / litTop) <= tolerance &&
+           std::abs(c.b / top - lit.b / litTop) <= tolerance;
+}
+
+const Rgb kPlayerBlue{0.000f, 0.447f, 0.698f};
+const Rgb kRedVermillion{0.835f, 0.369f, 0.000f};
+// The level-complete panel, (0, 0.2, 0.1) at 85 % over whatever the scene shows.
+bool PanelGreen(const Rgb& c) {
+    return c.g >= 0.17f && c.g <= 0.40f && c.r <= c.g * 0.6f && c.b <= c.g * 0.9f;
+}
+bool WhiteText(const Rgb& c) {
+    return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f;
+}
+
+class PlayScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveXvfbRun()) {
+            GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs xvfb): no display "
+                            "to play on";
+        }
+    }
+
+    // `throng play --autopilot` for `frames` frames of level 1 on a fresh data folder; its last
+    // frame.
+    Picture PlayLevelOne(int frames) {
+        const std::filesystem::path shot = dir_.Path() / "frame.png";
+        const Output o = Play("--autopilot --frames " + std::to_string(frames) + " --screenshot " +
+                              ShellQuoted(shot.string()) + " --data-dir " +
+                              ShellQuoted((dir_.Path() / "data").string()));
+        EXPECT_EQ(o.code, 0) << o.command << "\n" << o.text;
+        EXPECT_NE(o.text.find("play finished: " + std::to_string(frames) + " frames"),
+                  std::string::npos)
+            << o.text;
+        Picture p = Load(shot);
+        EXPECT_EQ(p.width, kWidth) << o.text;
+        EXPECT_EQ(p.height, kHeight);
+        return p;
+    }
+
+    testing_support::TempDir dir_;
+};
+
+TEST_F(PlayScreenshotTest, FirstSecondsShowBothTeamsAndTheLevelLabel) {
+    const Picture p = PlayLevelOne(300);
+    if (p.rgb.empty()) {
+        return;
+    }
+    const int blue = Count(p, kWhole, [](const Rgb& c) { return ShadeOf(c, kPlayerBlue, 0.12f); });
+    const int red =
+        Count(p, kWhole, [](const Rgb& c) { return ShadeOf(c, kRedVermillion, 0.12f); });
+    EXPECT_GE(blue, 200) << "the player's leader and crowd in their team's blue";
+    EXPECT_GE(red, 100) << "the rival Red in vermillion (its leader, indicator or score)";
+
+    // "Level 1" in white on the dark strip at the top of the canvas.
+    const Box label = CanvasBox(540, 1800, 480, 120);
+    const int white = Count(p, label, WhiteText);
+    EXPECT_GE(white, 150) << "the level label's text";
+    EXPECT_LE(white, Area(label) / 3) << "text, not a white block";
+    EXPECT_EQ(Count(p, kWhole, PanelGreen) * 10 < Area(kWhole), true)
+        << "no level-complete panel yet";
+}
+
+TEST_F(PlayScreenshotTest, AWonLevelShowsTheCompletePanel) {
+    // How long the autopilot takes to win level 1, from the same seed headless (the game steps
+    // the same way under the window).
+    const Output run =
+        Shell("LSAN_OPTIONS=" + ShellQuoted("suppressions=" + Suppressions()) + " " +
+              ShellQuoted(THRONG_BINARY) + " run --autopilot --summary --quiet --data-dir " +
+              ShellQuoted((dir_.Path() / "headless").string()));
+    ASSERT_EQ(run.code, 0) << run.text;
+    const nlohmann::json summary = nlohmann::json::parse(run.text, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded()) << run.text;
+    ASSERT_EQ(summary["levels"][0]["result"], "won") << run.text;
+    const double seconds = summary["levels"][0]["seconds"].get<double>();
+    ASSERT_GT(seconds, 5.0);
+    ASSERT_LT(seconds, 120.0);
+    // The panel shows at that time and pops in over about a second; a margin past that.
+    const int frames = static_cast<int>(std::ceil(seconds * 60.0)) + 90;
+
+    const Picture p = PlayLevelOne(frames);
+    if (p.rgb.empty()) {
+        return;
+    }
+    // The panel covers the canvas: its green is most of the frame outside its widgets.
+    EXPECT_GE(Count(p, kWhole, PanelGreen), Area(kWhole) / 2);
+    const Box margin = CanvasBox(540, 260, 1080, 300);  // below the continue button
+    EXPECT_GE(Count(p, margin, PanelGreen), Area(margin) * 9 / 10);
+    // Its title in white, and its continue button drawn over it (not panel green).
+    const Box title = CanvasBox(540, 1360, 900, 160);
+    EXPECT_GE(Count(p, title, WhiteText), 300) << "\"Level Complete!\"";
+    const Box button = CanvasBox(540, 660, 400, 120);
+    EXPECT_LE(Count(p, button, PanelGreen), Area(button) / 4) << "the continue button";
+    // The level label is hidden under the panel.
+    EXPECT_LE(Count(p, CanvasBox(540, 1800, 480, 120), WhiteText), 20);
+}
+
+// Bad options stop `throng play` before any window opens, with a message naming the option.
+TEST(PlayCommandTest, RefusesBadOptionsBeforeOpeningAWindow) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"--frames -1", "--frames must be 0"},
+        {"--screenshot x.png", "--screenshot saves the last of --frames N frames"},
+        {"--frames 5 --screenshot /no/such/folder/x.png", "\"/no/such/folder\" does not exist"},
+        {"--width 0", "--width must be 1 to 16384"},
+        {"--height 100000", "--height must be 1 to 16384"},
+        {"--scene no-such-scene.json", "no-such-scene.json"},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Output o =
+            Shell("SDL_VIDEODRIVER=offscreen " + ShellQuoted(THRONG_BINARY) + " play " + c.args +
+                  " --data-dir " + ShellQuoted(dir.Path().string()));
+        EXPECT_EQ(o.code, 2) << o.text;
+        EXPECT_NE(o.text.find(c.message), std::string::npos) << o.text;
+        EXPECT_EQ(o.text.find("window 540 x 960"), std::string::npos) << o.text;
+    }
+}
+
+}  // namespace

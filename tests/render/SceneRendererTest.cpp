@@ -1,0 +1,338 @@
+// The 3D pass drawn into an offscreen framebuffer of a real GL ES 3.0 context (Mesa's software
+// renderer): batching that does not grow with the crowd, the colours that reach the pixels, what
+// is left out (inactive parts, invisible materials), particle bursts and the arena. The mesh
+// shapes and the poses are checked without GL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Material.h"
+#include "engine/anim/MeshRenderer.h"
+#include "engine/anim/ParticleEffect.h"
+#include "engine/core/Math.h"
+#include "render/CameraView.h"
+#include "render/CharacterPose.h"
+#include "render/Meshes.h"
+#include "render/SceneRenderer.h"
+#include "tests/game/crowd/CrowdFixture.h"
+#include "tests/render/GlContext.h"
+
+using engine::MeshKind;
+using engine::Vec3;
+using render_testing::GlContext;
+using render_testing::RenderTarget;
+
+namespace {
+
+// ---- Without GL: the unit shapes and the poses ----
+
+struct ShapeCase {
+    MeshKind kind;
+    Vec3 min;
+    Vec3 max;
+    bool closed;  // a solid whose normals all point away from its centre
+};
+
+TEST(SceneRendererMeshes, UnitShapesHaveTheirDocumentedSizeAndValidTriangles) {
+    const ShapeCase cases[] = {
+        {MeshKind::Box, Vec3(-0.5f), Vec3(0.5f), true},
+        {MeshKind::Sphere, Vec3(-0.5f), Vec3(0.5f), true},
+        {MeshKind::Capsule, Vec3(-0.5f, -1.0f, -0.5f), Vec3(0.5f, 1.0f, 0.5f), true},
+        {MeshKind::Cylinder, Vec3(-0.5f, -1.0f, -0.5f), Vec3(0.5f, 1.0f, 0.5f), true},
+        {MeshKind::Cone, Vec3(-0.5f, -0.5f, -0.5f), Vec3(0.5f, 0.5f, 0.5f), true},
+        {MeshKind::Ring, Vec3(-0.5f, 0.0f, -0.5f), Vec3(0.5f, 0.0f, 0.5f), false},
+        {MeshKind::Plane, Vec3(-5.0f, 0.0f, -5.0f), Vec3(5.0f, 0.0f, 5.0f), false},
+        {MeshKind::Quad, Vec3(-0.5f, -0.5f, 0.0f), Vec3(0.5f, 0.5f, 0.0f), false},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(engine::MeshKindName(c.kind));
+        const render::MeshData m = render::BuildMesh(c.kind);
+        ASSERT_FALSE(m.indices.empty());
+        ASSERT_EQ(m.indices.size() % 3, 0u);
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const render::MeshVertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+            if (c.closed) {
+                const Vec3 center = 0.5f * (c.min + c.max);
+                EXPECT_GE(glm::dot(v.normal, v.position - center), -1e-4f);
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(lo[axis], c.min[axis], 1e-4f) << "axis " << axis;
+            EXPECT_NEAR(hi[axis], c.max[axis], 1e-4f) << "axis " << axis;
+        }
+        for (size_t i = 0; i < m.indices.size(); i += 3) {
+            ASSERT_LT(m.indices[i], m.vertices.size());
+            ASSERT_LT(m.indices[i + 1], m.vertices.size());
+            ASSERT_LT(m.indices[i + 2], m.vertices.size());
+            const Vec3 a = m.vertices[m.indices[i]].position;
+            const Vec3 face = glm::cross(m.vertices[m.indices[i + 1]].position - a,
+                                         m.vertices[m.indices[i + 2]].position - a);
+            EXPECT_GE(glm::dot(face, m.vertices[m.indices[i]].normal), -1e-6f)
+                << "triangle " << i / 3 << " winds inward";
+        }
+    }
+    // A flat shape is seen from both sides.
+    const render::MeshData quad = render::BuildMesh(MeshKind::Quad);
+    bool front = false, back = false;
+    for (const render::MeshVertex& v : quad.vertices) {
+        front = front || v.normal.z < -0.5f;
+        back = back || v.normal.z > 0.5f;
+    }
+    EXPECT_TRUE(front && back);
+}
+
+// Where the top of a character's head goes under each pose, in the character's frame.
+Vec3 HeadUnder(render::PoseKind kind, float timeInState) {
+    const render::CharacterPose pose = render::PoseAt(kind, 0.7f, 0.0f, timeInState);
+    return Vec3(pose.body * glm::vec4(0.0f, 1.9f, 0.0f, 1.0f));
+}
+
+TEST(SceneRendererPoses, EachAnimatorPoseMovesTheBodyItsOwnWay) {
+    EXPECT_EQ(render::PoseKindOf("run_shoot"), render::PoseKind::RunShoot);
+    EXPECT_EQ(render::PoseKindOf("die"), render::PoseKind::Dead);
+    EXPECT_EQ(render::PoseKindOf("no such pose"), render::PoseKind::Neutral);
+
+    // Upright while standing, leaning forward (+Z) while running.
+    EXPECT_GT(HeadUnder(render::PoseKind::Neutral, 0.0f).y, 1.85f);
+    EXPECT_GT(HeadUnder(render::PoseKind::Run, 0.0f).z, 0.2f);
+    // The fall of the death pose: upright on entering, flat on the ground after the fall.
+    EXPECT_GT(HeadUnder(render::PoseKind::Dead, 0.0f).y, 1.85f);
+    EXPECT_LT(HeadUnder(render::PoseKind::Dead, 2.0f).y, 0.4f);
+    // Shooting raises the muzzle of what is held; idle holds it level.
+    const glm::vec4 muzzle(0.35f, 1.1f, 0.6f, 1.0f);
+    const glm::vec4 grip(0.35f, 1.1f, 0.0f, 1.0f);
+    auto rise = [&](render::PoseKind kind) {
+        const render::CharacterPose p = render::PoseAt(kind, 0.7f, 0.0f, 0.0f);
+        return (p.held * muzzle).y - (p.held * grip).y;
+    };
+    EXPECT_GT(rise(render::PoseKind::Shoot), 0.1f);
+    EXPECT_GT(rise(render::PoseKind::RunShoot), 0.1f);
+    EXPECT_NEAR(rise(render::PoseKind::Idle), 0.0f, 1e-5f);
+}
+
+// ---- With GL ----
+
+constexpr int kWidth = 270;
+constexpr int kHeight = 480;
+
+class SceneRendererTest : public crowd_testing::CrowdFixture {
+protected:
+    void SetUp() override {
+        gl_ = GlContext::Shared();
+        if (gl_ == nullptr) {
+            GTEST_SKIP() << "no GL ES 3.0 context: " << GlContext::Error();
+        }
+        gl_->MakeCurrent();
+        target_ = std::make_unique<RenderTarget>(kWidth, kHeight);
+        ASSERT_TRUE(target_->Complete());
+        std::string error;
+        ASSERT_TRUE(renderer_.Init(error)) << error;
+    }
+
+    // The main camera at `eye`, looking down the +Z way by `pitch` degrees.
+    void Camera(const Vec3& eye, float pitch) {
+        engine::Entity& cam = scene().CreateEntity("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.SetPosition(eye);
+        cam.SetRotation(engine::Euler(pitch, 0.0f, 0.0f));
+    }
+    render::CameraView View() {
+        return render::MainCameraView(scene(), static_cast<float>(kWidth) / kHeight);
+    }
+    const render::RenderStats& Render() {
+        renderer_.Draw(scene(), View(), kWidth, kHeight);
+        return renderer_.Stats();
+    }
+    RenderTarget::Pixel PixelAt(const Vec3& world) {
+        engine::Vec2 p;
+        EXPECT_TRUE(View().WorldToScreen(world, kWidth, kHeight, p));
+        return target_->At(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    // A character of the red team: armed through the team manager, its pop finished.
+    engine::Entity& RedCharacter(const Vec3& at) {
+        engine::Entity& c = Character(at);
+        Arming(c).AddToTeam(Team("Red"));
+        return c;
+    }
+    engine::Entity& Prop(const std::string& name, MeshKind mesh, const Vec3& at,
+                         engine::Material* material) {
+        engine::Entity& e = scene().CreateEntity(name);
+        e.SetPosition(at);
+        engine::Ref<engine::MeshRenderer> r = e.AddComponent<engine::MeshRenderer>();
+        r->mesh = mesh;
+        r->material = material;
+        return e;
+    }
+
+    static bool Reddish(const RenderTarget::Pixel& p) { return p.r > p.g + 40 && p.r > p.b + 40; }
+    static bool Grey(const RenderTarget::Pixel& p) {
+        return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30 && p.r > 60;
+    }
+    static bool Sky(const RenderTarget::Pixel& p) {
+        const engine::Color c = render::SceneRenderer::ClearColor() * 255.0f;
+        return std::abs(p.r - static_cast<int>(std::lround(c.x))) <= 2 &&
+               std::abs(p.g - static_cast<int>(std::lround(c.y))) <= 2 &&
+               std::abs(p.b - static_cast<int>(std::lround(c.z))) <= 2;
+    }
+
+    GlContext* gl_ = nullptr;
+    std::unique_ptr<RenderTarget> target_;
+    render::SceneRenderer renderer_;
+};
+
+TEST_F(SceneRendererTest, DrawCallsStayTheSameFrom50To2000Characters) {
+    std::string err;
+    ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
+    PlayerLeader("Red", Vec3(0.0f, 0.0f, -10.0f));
+    Camera(Vec3(0.0f, 130.0f, 0.0f), 90.0f);  // straight down over the whole arena
+    auto place = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            Character(Vec3(static_cast<float>(i % 50) * 1.5f - 37.0f, 0.0f,
+                           static_cast<float>(i / 50) * 1.5f - 30.0f));
+        }
+    };
+    place(0, 50);
+    for (int i = 0; i < 5; ++i) {
+        RedCharacter(Vec3(static_cast<float>(i) * 2.0f, 0.0f, 35.0f));
+    }
+    RunFor(0.6f);
+    const render::RenderStats small = Render();
+    place(50, 2000);
+    Frame();
+    const render::RenderStats large = Render();
+
+    RecordProperty("draw_calls", large.drawCalls);
+    EXPECT_GT(small.drawCalls, 0);
+    EXPECT_EQ(large.drawCalls, small.drawCalls);
+    // A neutral character draws its body only: its helmet and rifle are inactive.
+    EXPECT_EQ(large.instances - small.instances, 1950);
+    EXPECT_GT(large.triangles, small.triangles);
+}
+
+struct PixelCase {
+    const char* what;
+    Vec3 point;
+    bool (*expect)(const RenderTarget::Pixel&);
+};
+
+TEST_F(SceneRendererTest, TeamColoursReachThePixelsAndInactivePartsStayHidden) {
+    RedCharacter(Vec3(-1.2f, 0.0f, 0.0f));
+    Character(Vec3(1.2f, 0.0f, 0.0f));
+    Camera(Vec3(0.0f, 4.0f, -7.0f), 20.0f);
+    RunFor(0.6f);
+    Render();
+    const PixelCase cases[] = {
+        {"red body", Vec3(-1.2f, 1.0f, 0.0f), Reddish},
+        {"red helmet", Vec3(-1.2f, 1.9f, 0.0f), Reddish},
+        {"neutral body", Vec3(1.2f, 1.0f, 0.0f), Grey},
+        {"neutral helmet (inactive)", Vec3(1.2f, 1.9f, 0.0f), Sky},
+        {"between them", Vec3(0.0f, 1.0f, 0.0f), Sky},
+    };
+    for (const PixelCase& c : cases) {
+        const RenderTarget::Pixel p = PixelAt(c.point);
+        EXPECT_TRUE(c.expect(p)) << c.what << ": " << p.r << ", " << p.g << ", " << p.b;
+    }
+}
+
+TEST_F(SceneRendererTest, TranslucentMaterialsBlendAndInvisibleOnesAreSkipped) {
+    engine::Material half("Half", engine::Color(1.0f, 1.0f, 1.0f, 0.5f));
+    engine::Material none("None", engine::Color(1.0f, 1.0f, 1.0f, 0.0f));
+    engine::Material solid("Solid", engine::Color(1.0f, 1.0f, 1.0f, 2.0f));  // alpha above 1
+    Camera(Vec3(0.0f, 1.0f, -6.0f), 0.0f);
+    Prop("Half", MeshKind::Quad, Vec3(-1.5f, 1.0f, 0.0f), &half);
+    Prop("None", MeshKind::Quad, Vec3(0.0f, 1.0f, 0.0f), &none);
+    Prop("Solid", MeshKind::Quad, Vec3(1.5f, 1.0f, 0.0f), &solid);
+    const render::RenderStats& stats = Render();
+    EXPECT_EQ(stats.instances, 2);
+    EXPECT_EQ(stats.drawCalls, 2);  // the opaque and the blended quads are separate passes
+
+    const RenderTarget::Pixel halfPx = PixelAt(Vec3(-1.5f, 1.0f, 0.0f));
+    const RenderTarget::Pixel solidPx = PixelAt(Vec3(1.5f, 1.0f, 0.0f));
+    EXPECT_TRUE(Sky(PixelAt(Vec3(0.0f, 1.0f, 0.0f))));
+    const engine::Color sky = render::SceneRenderer::ClearColor() * 255.0f;
+    // Half way between the sky and the lit white of the opaque quad.
+    EXPECT_NEAR(halfPx.b, 0.5f * (sky.z + static_cast<float>(solidPx.b)), 3.0f);
+    EXPECT_NEAR(halfPx.r, 0.5f * (sky.x + static_cast<float>(solidPx.r)), 3.0f);
+    EXPECT_GT(solidPx.r, halfPx.r + 10);
+}
+
+TEST_F(SceneRendererTest, AParticleBurstFliesOutWhilePlayingAndIsGoneAfter) {
+    Camera(Vec3(0.0f, 2.0f, -8.0f), 5.0f);
+    engine::Entity& e = scene().CreateEntity("Burst");
+    e.SetPosition(Vec3(0.0f, 1.0f, 0.0f));
+    engine::Ref<engine::ParticleEffect> fx = e.AddComponent<engine::ParticleEffect>();
+    fx->duration = 0.5f;
+    fx->burstCount = 20;
+    fx->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(Render().instances, 0);
+
+    fx->Play();
+    Frame(0.1f);
+    const render::RenderStats& playing = Render();
+    EXPECT_EQ(playing.instances, 20);
+    EXPECT_EQ(playing.drawCalls, 1);
+    int red = 0;
+    for (int y = 0; y < kHeight; y += 2) {
+        for (int x = 0; x < kWidth; x += 2) {
+            red += Reddish(target_->At(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 0);
+
+    Frames(10, 0.05f);
+    EXPECT_EQ(Render().instances, 0);
+
+    fx->burstCount = 100000;  // beyond the guard: drawn capped, not all of them
+    fx->Play();
+    Frame(0.05f);
+    EXPECT_EQ(Render().instances, render::SceneRenderer::kMaxBurst);
+}
+
+TEST_F(SceneRendererTest, TheArenaShowsItsFloorAndLowWalls) {
+    ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
+    Camera(Vec3(0.0f, 20.0f, 20.0f), 60.0f);
+    const render::RenderStats& stats = Render();
+    EXPECT_EQ(stats.instances, 5);  // the floor and four walls
+
+    const RenderTarget::Pixel floor = PixelAt(Vec3(3.0f, 0.0f, 31.0f));
+    EXPECT_FALSE(Sky(floor));
+    EXPECT_GT(floor.g, floor.r) << "the ground material is green-grey";
+    const RenderTarget::Pixel wall = PixelAt(Vec3(3.0f, 0.3f, 40.2f));
+    EXPECT_FALSE(Sky(wall));
+    EXPECT_GT(wall.b, wall.g - 10);
+    EXPECT_FALSE(wall.g > wall.r + 10 && wall.g > wall.b + 10) << "the wall is not floor-coloured";
+    // Low walls: a point above the wall's drawn height shows what is behind it (the sky here).
+    EXPECT_TRUE(Sky(PixelAt(Vec3(3.0f, 2.4f, 40.9f))));
+}
+
+TEST_F(SceneRendererTest, InstancesOutsideTheViewAreCulled) {
+    engine::Material solid("Solid", engine::Color(1.0f));
+    Camera(Vec3(0.0f, 1.0f, -6.0f), 0.0f);
+    Prop("InFront", MeshKind::Box, Vec3(0.0f, 1.0f, 0.0f), &solid);
+    Prop("Behind", MeshKind::Box, Vec3(0.0f, 1.0f, -9.0f), &solid);
+    Prop("FarRight", MeshKind::Box, Vec3(30.0f, 1.0f, 0.0f), &solid);
+    // Its centre is out of the view, its scaled box reaches into it.
+    Prop("BigAtTheEdge", MeshKind::Box, Vec3(-6.0f, 1.0f, 0.0f), &solid).SetLocalScale(Vec3(8.0f));
+    EXPECT_EQ(Render().instances, 2);
+}
+
+TEST_F(SceneRendererTest, DrawWithoutInitReportsOnceAndDrawsNothing) {
+    render::SceneRenderer idle;
+    engine::Material solid("Solid", engine::Color(1.0f));
+    Prop("Box", MeshKind::Box, Vec3(0.0f), &solid);
+    idle.Draw(scene(), View(), kWidth, kHeight);
+    idle.Draw(scene(), View(), kWidth, kHeight);
+    EXPECT_EQ(idle.Stats().drawCalls, 0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                        "SceneRenderer: Draw before a successful Init; nothing is drawn"),
+              1);
+}
+
+}  // namespace
