@@ -33,23 +33,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* source, std::string& error) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        error = std::string("HUD ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                " shader does not compile: " + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
 void PackColor(const engine::Color& color, uint8_t out[4]) {
@@ -64,44 +47,21 @@ Batch2D::Batch2D() = default;
 Batch2D::~Batch2D() {
     // Only a batch that made GL objects touches GL (its context is current while the renderer
     // lives).
-    if (program_ != 0) {
-        glDeleteProgram(program_);
+    if (program_.Id() != 0) {
         glDeleteBuffers(1, &vbo_);
         glDeleteVertexArrays(1, &vao_);
     }
 }
 
 bool Batch2D::Init(std::string& error) {
-    if (program_ != 0) {
+    if (program_.Id() != 0) {
         return true;
     }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (vs == 0) {
+    if (!program_.Build("HUD", kVertexShader, kFragmentShader, error)) {
         return false;
     }
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (fs == 0) {
-        glDeleteShader(vs);
-        return false;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        error = std::string("HUD shader program does not link: ") + log;
-        glDeleteProgram(program);
-        return false;
-    }
-    program_ = program;
-    viewportLocation_ = glGetUniformLocation(program_, "uViewport");
-    textureLocation_ = glGetUniformLocation(program_, "uTexture");
+    viewportLocation_ = program_.Uniform("uViewport");
+    textureLocation_ = program_.Uniform("uTexture");
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -150,12 +110,12 @@ void Batch2D::Quad(const Vertex2D& a, const Vertex2D& b, const Vertex2D& c, cons
 }
 
 int Batch2D::Flush() {
-    if (program_ == 0 || vertices_.empty()) {
+    if (program_.Id() == 0 || vertices_.empty()) {
         vertices_.clear();
         segments_.clear();
         return 0;
     }
-    glUseProgram(program_);
+    glUseProgram(program_.Id());
     glUniform2f(viewportLocation_, static_cast<float>(width_), static_cast<float>(height_));
     glUniform1i(textureLocation_, 0);
     glActiveTexture(GL_TEXTURE0);

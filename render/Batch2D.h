@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "render/GlProgram.h"
 
 namespace render {
 
@@ -35,7 +36,7 @@ public:
 
     // Compiles the shader and makes the buffers; the GL context must be current.
     bool Init(std::string& error);
-    bool Ready() const { return program_ != 0; }
+    bool Ready() const { return program_.Id() != 0; }
 
     // Starts a frame for a target of that size; drops whatever was queued.
     void Begin(int widthPx, int heightPx);
@@ -59,7 +60,7 @@ private:
     std::vector<Vertex2D> vertices_;
     std::vector<Segment> segments_;
     GLuint texture_ = 0;
-    GLuint program_ = 0;
+    GlProgram program_;
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
     GLint viewportLocation_ = -1;

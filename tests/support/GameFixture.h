@@ -20,8 +20,14 @@ protected:
     GameFixture() {
         engine::Log::SetEcho(false);
         game::RegisterGameTypes();
+        StartEngine(ProjectAssets());
+    }
+
+    // A fresh engine on `assetsRoot` (the old one goes first), with the recording services.
+    void StartEngine(const std::filesystem::path& assetsRoot) {
+        engine_.reset();
         engine::EngineConfig config;
-        config.assetsRoot = ProjectAssets();
+        config.assetsRoot = assetsRoot;
         config.dataDir = data.Path();
         config.seed = 1;
         engine_ = std::make_unique<engine::Engine>(config);

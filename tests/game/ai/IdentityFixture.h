@@ -68,20 +68,7 @@ protected:
 
     // Starts a fresh engine on another assets folder; assets are loaded once per engine, so a
     // new text resource needs a new engine.
-    void RestartWithAssets(const std::filesystem::path& root) {
-        engine_.reset();
-        engine::EngineConfig config;
-        config.assetsRoot = root;
-        config.dataDir = data.Path();
-        config.seed = 1;
-        engine_ = std::make_unique<engine::Engine>(config);
-        auto analytics = std::make_unique<engine::RecordingAnalytics>();
-        analyticsLog = analytics.get();
-        engine_->SetAnalytics(std::move(analytics));
-        auto haptics = std::make_unique<engine::CountingHaptics>();
-        hapticsLog = haptics.get();
-        engine_->SetHaptics(std::move(haptics));
-    }
+    void RestartWithAssets(const std::filesystem::path& root) { StartEngine(root); }
 
     // Restarts on a fresh assets folder whose bot-name resource holds exactly `text`.
     void RestartWithBotNames(const std::string& text) {
