@@ -167,10 +167,22 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
         cellStart_[c + 1] += cellStart_[c];
     }
     cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    // Only the box index is scattered; the bounds are then gathered position by position. One
+    // scattered write per box instead of one per array, and the gather's reads run ahead.
     for (size_t i = 0; i < n; ++i) {
         const CellOf& c = cellOfBox_[i];
         const Level& lv = levels_[levelOf_[i]];
-        uint32_t at = cursor_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx)]++;
+        indexOf_[cursor_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx)]++] =
+            static_cast<uint32_t>(i);
+    }
+    for (size_t at = 0; at < n; ++at) {
+#if defined(__GNUC__)
+        constexpr size_t kAhead = 8;
+        if (at + kAhead < n) {
+            __builtin_prefetch(&boxes[indexOf_[at + kAhead]]);
+        }
+#endif
+        uint32_t i = indexOf_[at];
         const Aabb& b = boxes[i];
         minX_[at] = b.min.x;
         minZ_[at] = b.min.z;
@@ -178,8 +190,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
         maxX_[at] = b.max.x;
         maxZ_[at] = b.max.z;
         maxY_[at] = b.max.y;
-        cellAt_[at] = c;
-        indexOf_[at] = static_cast<uint32_t>(i);
+        cellAt_[at] = cellOfBox_[i];
         maskOf_[at] = layered ? masks[i] : ~0u;
     }
 }

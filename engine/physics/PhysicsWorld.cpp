@@ -186,6 +186,7 @@ ColliderId PhysicsWorld::AddCollider(const ColliderDesc& desc) {
     } else {
         lateOrder_.push_back(id);
     }
+    rankStale_ = true;
     ++colliderCount_;
     return id;
 }
@@ -227,6 +228,7 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
     colliders_[slot] = ColliderSlot{};
     colliderSlotOfId_[id] = kNone;
     keysValid_ = false;
+    rankStale_ = true;
     if (id < rankOfId_.size()) {
         rankOfId_[id] = kNone;
     }
@@ -520,7 +522,7 @@ void PhysicsWorld::Integrate(float dt) {
     }
 }
 
-void PhysicsWorld::GatherColliders() {
+bool PhysicsWorld::GatherColliders() {
     // Sized for every collider up front and cut to the ones taking part at the end.
     size_t most = byOrder_.size();
     step_.resize(most);
@@ -528,9 +530,17 @@ void PhysicsWorld::GatherColliders() {
     size_t count = 0;
     statics_.clear();
     bodyColStart_.assign(bodies_.size() + 1, 0);
+    uint64_t lastOrder = 0;
     for (size_t rank = 0; rank < byOrder_.size(); ++rank) {
-        ColliderSlot& slot = colliders_[colliderSlotOfId_[byOrder_[rank]]];
+        ColliderId id = byOrder_[rank];
+        ColliderSlot& slot = colliders_[colliderSlotOfId_[id]];
         const ColliderDesc& desc = slot.desc;
+        // The ranks hold while (order, handle) rises along byOrder_; an edited order breaks it.
+        if (rank > 0 && (desc.order != lastOrder ? desc.order < lastOrder
+                                                 : id < byOrder_[rank - 1])) {
+            return false;
+        }
+        lastOrder = desc.order;
         const char* problem = DescProblem(desc);
         uint32_t body = kNoBody;
         if (problem == nullptr && desc.body != kNoBody) {
@@ -589,6 +599,7 @@ void PhysicsWorld::GatherColliders() {
             bodyCols_[cursor_[body]++] = static_cast<uint32_t>(k);
         }
     }
+    return true;
 }
 
 void PhysicsWorld::Resolve() {
@@ -916,7 +927,12 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
     // Last step's pairs under this step's ranks. With no collider added, removed or reordered
     // since, those are last step's keys as they stand (RemoveCollider's ended pairs only exist
     // after a removal).
-    if (RankColliders() || !keysValid_) {
+    // Ranked again only after an addition or a removal; an edited order is caught while the
+    // colliders are gathered (which reads every description anyway), and then they are ranked
+    // and gathered again.
+    bool reranked = rankStale_ && RankColliders();
+    rankStale_ = false;
+    if (reranked || !keysValid_) {
         KeysOf(pairs_, oldPairKeys_);
         KeysOf(contacts_, oldContactKeys_);
     } else {
@@ -924,7 +940,12 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
         std::swap(oldContactKeys_, contactKeys_);
     }
     Integrate(dt);
-    GatherColliders();
+    if (!GatherColliders()) {
+        RankColliders();
+        KeysOf(pairs_, oldPairKeys_);
+        KeysOf(contacts_, oldContactKeys_);
+        GatherColliders();
+    }
     Resolve();
     FindPairs();
 

@@ -180,7 +180,8 @@ private:
     void SortKeys(std::vector<uint64_t>& keys);
     void SortKeys(const uint64_t* in, size_t count, std::vector<uint64_t>& out);
     void Integrate(float dt);
-    void GatherColliders();
+    // False, having stopped, when an edited order left byOrder_ out of rank order.
+    bool GatherColliders();
     void Resolve();
     void FindPairs();
     // The filter and exact test of one candidate pair, its key written to both outputs and kept
@@ -216,6 +217,7 @@ private:
     std::vector<uint32_t> rankOfId_;  // by handle, as of the last ranking; ~0u once removed
     uint32_t rankBits_ = 1;
     size_t rankedCount_ = 0;  // colliders in the last ranking
+    bool rankStale_ = true;   // a collider was added or removed since the last ranking
     // pairKeys_ and contactKeys_ hold pairs_ and contacts_ under the current ranks.
     bool keysValid_ = false;
 
