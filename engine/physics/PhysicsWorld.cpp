@@ -536,8 +536,8 @@ bool PhysicsWorld::GatherColliders() {
         ColliderSlot& slot = colliders_[colliderSlotOfId_[id]];
         const ColliderDesc& desc = slot.desc;
         // The ranks hold while (order, handle) rises along byOrder_; an edited order breaks it.
-        if (rank > 0 && (desc.order != lastOrder ? desc.order < lastOrder
-                                                 : id < byOrder_[rank - 1])) {
+        if (rank > 0 &&
+            (desc.order != lastOrder ? desc.order < lastOrder : id < byOrder_[rank - 1])) {
             return false;
         }
         lastOrder = desc.order;
