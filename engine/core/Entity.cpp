@@ -167,10 +167,17 @@ Vec3 Entity::InverseTransformPoint(const Vec3& world) const {
                 localScale_.z != 0.0f ? unrotated.z / localScale_.z : 0.0f);
 }
 
+void Entity::ForgetLookups() const {
+    for (Lookup& l : lookups_) {
+        l = Lookup{};
+    }
+}
+
 Script& Entity::AddScript(std::unique_ptr<Script> script) {
     Script& s = *script;
     s.entity_ = this;
     scripts_.push_back(std::move(script));
+    ForgetLookups();
     scene_->AttachScript(*this, s);
     return s;
 }

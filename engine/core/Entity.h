@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -94,6 +95,21 @@ private:
 
     template <class T, class F>
     bool VisitChildren(F&& f, bool includeInactive) const;
+    // Forgets every remembered GetComponent answer; called whenever scripts_ changes.
+    void ForgetLookups() const;
+
+    // The last few GetComponent answers of this entity: scripts are looked up by type every
+    // frame (a leader ordering its team asks each member for its state), and the plain search
+    // casts every script before the one wanted. `object` is the script as the asked type (null:
+    // the entity had none). Replaced round-robin; cleared when a script is added or removed.
+    struct Lookup {
+        const std::type_info* type = nullptr;
+        Script* script = nullptr;
+        void* object = nullptr;
+    };
+    static constexpr int kLookups = 4;
+    mutable Lookup lookups_[kLookups];
+    mutable uint8_t nextLookup_ = 0;
 
     Scene* scene_;
     std::string name_;
@@ -121,15 +137,38 @@ namespace engine {
 
 template <class T>
 Ref<T> Entity::GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_) {
+        if (l.type != type) {
+            continue;
+        }
+        if (l.script == nullptr) {
+            return Ref<T>();
+        }
+        // A script of a destroyed entity is dead while still listed: searched again below.
+        if (l.script->IsAlive()) {
+            return Ref<T>(static_cast<T*>(l.object), l.script->Token());
+        }
+        break;
+    }
+    Script* found = nullptr;
+    T* object = nullptr;
     for (const auto& s : scripts_) {
         if (!s->IsAlive()) {
             continue;
         }
         if (T* t = dynamic_cast<T*>(s.get())) {
-            return Ref<T>(t, s->Token());
+            found = s.get();
+            object = t;
+            break;
         }
     }
-    return Ref<T>();
+    if (IsAlive()) {
+        Lookup& slot = lookups_[nextLookup_];
+        nextLookup_ = static_cast<uint8_t>((nextLookup_ + 1) % kLookups);
+        slot = Lookup{type, found, object};
+    }
+    return found != nullptr ? Ref<T>(object, found->Token()) : Ref<T>();
 }
 
 template <class T>

@@ -41,7 +41,7 @@ Entity& Scene::CreateEntityForBuild(std::string name, Entity* parent) {
 void Scene::AttachScript(Entity& e, Script& s) {
     s.sceneIndex_ = scripts_.size();
     scripts_.push_back(&s);
-    scriptSkips_.push_back(s.skipHooks_);
+    scriptSkips_.push_back(s.skipHooks_ | kNotRunning);
     if (!e.constructed_) {
         return;  // the loader runs the hooks once the whole file is built
     }
@@ -93,6 +93,7 @@ void Scene::ActivateScript(Script& s) {
         return;
     }
     s.active_ = true;
+    NoteRunning(s);
     if (!s.begun_ && !s.beginQueued_) {
         s.beginQueued_ = true;
         pendingBegins_.emplace_back(&s);
@@ -100,11 +101,20 @@ void Scene::ActivateScript(Script& s) {
     s.onActivate();
 }
 
+void Scene::NoteRunning(const Script& s) {
+    size_t i = s.sceneIndex_;
+    if (i < scripts_.size() && scripts_[i] == &s) {
+        bool running = s.active_ && s.begun_;
+        scriptSkips_[i] = running ? scriptSkips_[i] & ~kNotRunning : scriptSkips_[i] | kNotRunning;
+    }
+}
+
 void Scene::DeactivateScript(Script& s) {
     if (!s.active_) {
         return;
     }
     s.active_ = false;
+    NoteRunning(s);
     routines_.StopAllOf(s);
     s.onDeactivate();
 }
@@ -158,6 +168,7 @@ void Scene::FlushBegins() {
         }
         s.begun_ = true;
         s.beginQueued_ = false;
+        NoteRunning(s);
         s.onBegin();
     }
     pendingBegins_ = std::move(waiting);
@@ -335,6 +346,7 @@ void Scene::DestroyScriptNow(Script& s) {
         if (it->get() == &s) {
             scriptGraveyard_.push_back(std::move(*it));
             e.scripts_.erase(it);
+            e.ForgetLookups();
             break;
         }
     }

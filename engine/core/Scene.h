@@ -106,9 +106,13 @@ private:
     int buildIndex_ = -1;
     std::vector<std::unique_ptr<Entity>> entities_;  // creation order; null after destruction
     std::vector<Script*> scripts_;                   // creation order; null after destruction
-    // The hooks each entry of scripts_ is known to lack (a copy of its skip bits), so that the
-    // per-step passes skip those without touching the script.
+    // The hooks each entry of scripts_ is known to lack (a copy of its skip bits), and
+    // kNotRunning while it is inactive or has not begun, so that the per-step passes skip those
+    // without touching the script.
     std::vector<unsigned> scriptSkips_;
+    static constexpr unsigned kNotRunning = 1u << 31;
+    // Brings the script's kNotRunning bit up to date with its active and begun flags.
+    void NoteRunning(const Script& s);
     // Entities and scripts destroyed since the last compaction (holes in the two lists).
     size_t holes_ = 0;
     std::vector<Ref<Script>> pendingBegins_;
@@ -162,15 +166,18 @@ void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
     // Scripts made during the pass are not visited: their onBegin has not run yet.
     size_t n = scripts_.size();
     for (size_t i = 0; i < n; ++i) {
-        if ((scriptSkips_[i] & skipBit) != 0) {
+        // Decided from the copy alone: the script itself is only touched when its hook runs.
+        if ((scriptSkips_[i] & (skipBit | kNotRunning)) != 0) {
             continue;
         }
+        // A destroyed script's entry is null, so a script found here is alive.
         Script* s = scripts_[i];
-        if (s && (s->skipHooks_ & skipBit) == 0 && s->active_ && s->begun_ && s->IsAlive()) {
+        if (s && (s->skipHooks_ & skipBit) == 0) {
+            assert(s->IsAlive() && s->active_ && s->begun_);
             f(*s);
             // A hook the script lacks marks itself skipped on its first call.
             if (scripts_[i] == s) {
-                scriptSkips_[i] = s->skipHooks_;
+                scriptSkips_[i] = s->skipHooks_ | (scriptSkips_[i] & kNotRunning);
             }
         }
     }
