@@ -256,6 +256,61 @@ TEST_F(SceneTest, LookupsFollowTheirOrders) {
     EXPECT_EQ(scene().FindObjectOfType<OtherMarker>()->value, 7);
 }
 
+// An entity remembers its last few answers: they must follow scripts added and removed, and
+// forget a destroyed entity.
+TEST_F(SceneTest, RememberedLookupsFollowAddedAndRemovedScripts) {
+    struct Plain : engine::Script {};
+    struct Extra : engine::Script {};
+    Entity& e = scene().CreateEntity("e");
+    Ref<Marker> first = e.AddComponent<Marker>(1);
+    EXPECT_FALSE(e.GetComponent<OtherMarker>());
+    EXPECT_EQ(e.GetComponent<Marker>()->value, 1);
+    e.AddComponent<OtherMarker>(2);
+    ASSERT_TRUE(e.GetComponent<OtherMarker>()) << "an answer of none is forgotten on an add";
+    EXPECT_EQ(e.GetComponent<OtherMarker>()->value, 2);
+    EXPECT_EQ(e.GetComponent<Marker>()->value, 1) << "still the first in attach order";
+    // More types than are remembered, then the first ones again.
+    EXPECT_FALSE(e.GetComponent<Plain>());
+    EXPECT_FALSE(e.GetComponent<Extra>());
+    EXPECT_TRUE(e.GetComponent<engine::Script>());
+    EXPECT_EQ(e.GetComponent<Marker>()->value, 1);
+    EXPECT_EQ(e.GetComponent<OtherMarker>()->value, 2);
+    scene().Destroy(*first);
+    Frame();
+    EXPECT_EQ(e.GetComponent<Marker>()->value, 2) << "the removed script is forgotten";
+    Ref<Entity> ref(&e);
+    scene().Destroy(e);
+    EXPECT_EQ(e.GetComponent<Marker>()->value, 2) << "exists until the destroy pass";
+    Frame();
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneTest, InactiveScriptsMissTheirHooksUntilActiveAgain) {
+    struct Ticker : engine::Script {
+        int frames = 0;
+        int steps = 0;
+        void onFrame() override { ++frames; }
+        void onPhysicsStep() override { ++steps; }
+    };
+    Entity& root = scene().CreateEntity("root");
+    Entity& leaf = scene().CreateEntity("leaf", &root);
+    Ref<Ticker> ticker = leaf.AddComponent<Ticker>();
+    Frames(2);
+    EXPECT_EQ(ticker->frames, 2);
+    root.SetActive(false);
+    Ref<Ticker> late = leaf.AddComponent<Ticker>();
+    Frames(30);
+    EXPECT_EQ(ticker->frames, 2);
+    EXPECT_EQ(late->frames, 0) << "added while inactive: not begun";
+    int steps = ticker->steps;
+    root.SetActive(true);
+    Frames(3);
+    EXPECT_EQ(ticker->frames, 5);
+    EXPECT_EQ(late->frames, 3);
+    EXPECT_GT(ticker->steps, steps);
+    EXPECT_EQ(late->steps, ticker->steps - steps);
+}
+
 TEST_F(SceneTest, TagIndexKeepsCreationOrderAndActiveEntitiesOnly) {
     Entity& x = scene().CreateEntity("x");
     Entity& y = scene().CreateEntity("y");
