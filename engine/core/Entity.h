@@ -98,6 +98,19 @@ private:
     // Forgets every remembered GetComponent answer; called whenever scripts_ changes.
     void ForgetLookups() const;
 
+    // What the per-frame hooks read comes first, so that the first few lines of the object hold
+    // it (the scene's hook passes fetch those early); names and children come last.
+    Scene* scene_;
+    Entity* parent_ = nullptr;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool constructed_ = false;  // false while a loader is still building it
+    bool destroyQueued_ = false;
+    size_t sceneIndex_ = 0;
+    std::vector<std::unique_ptr<Script>> scripts_;
     // The last few GetComponent answers of this entity: scripts are looked up by type every
     // frame (a leader ordering its team asks each member for its state), and the plain search
     // casts every script before the one wanted. `object` is the script as the asked type (null:
@@ -110,22 +123,10 @@ private:
     static constexpr int kLookups = 4;
     mutable Lookup lookups_[kLookups];
     mutable uint8_t nextLookup_ = 0;
-
-    Scene* scene_;
+    std::vector<Entity*> children_;
     std::string name_;
     std::string tag_ = "Untagged";
     std::string layer_ = "Default";
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool constructed_ = false;  // false while a loader is still building it
-    bool destroyQueued_ = false;
-    size_t sceneIndex_ = 0;
-    Entity* parent_ = nullptr;
-    std::vector<Entity*> children_;
-    std::vector<std::unique_ptr<Script>> scripts_;
-    Vec3 localPosition_{0.0f};
-    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale_{1.0f};
 };
 
 }  // namespace engine

@@ -113,6 +113,9 @@ private:
     static constexpr unsigned kNotRunning = 1u << 31;
     // Brings the script's kNotRunning bit up to date with its active and begun flags.
     void NoteRunning(const Script& s);
+    // Memory hints for the hook passes.
+    static void PrefetchScript(const Script* s);
+    static void PrefetchEntityOf(const Script* s);
     // Entities and scripts destroyed since the last compaction (holes in the two lists).
     size_t holes_ = 0;
     std::vector<Ref<Script>> pendingBegins_;
@@ -164,11 +167,46 @@ std::vector<Ref<T>> Scene::FindObjectsOfType() const {
 template <class F>
 void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
     // Scripts made during the pass are not visited: their onBegin has not run yet.
-    size_t n = scripts_.size();
+    const size_t n = scripts_.size();
+    const unsigned skip = skipBit | kNotRunning;
+    // Thousands of scripts sit all over memory, and a hook's first touch of its script and of
+    // its entity would each wait for memory. The scripts a few calls ahead are fetched early,
+    // and the entities of the nearer ones (their scripts have arrived by then). An entry read
+    // ahead is not null, so its script is alive and may be read.
+    constexpr int kScriptAhead = 8;
+    constexpr int kEntityAhead = 4;
+    size_t far = 0;   // next entry to fetch the script of
+    size_t near = 0;  // next entry to fetch the entity of
+    auto nextRunning = [&](size_t from) {
+        while (from < n && (scriptSkips_[from] & skip) != 0) {
+            ++from;
+        }
+        return from;
+    };
+    for (int k = 0; k < kScriptAhead; ++k) {
+        far = nextRunning(far);
+        if (far < n) {
+            PrefetchScript(scripts_[far++]);
+        }
+    }
+    for (int k = 0; k < kEntityAhead; ++k) {
+        near = nextRunning(near);
+        if (near < n) {
+            PrefetchEntityOf(scripts_[near++]);
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
         // Decided from the copy alone: the script itself is only touched when its hook runs.
-        if ((scriptSkips_[i] & (skipBit | kNotRunning)) != 0) {
+        if ((scriptSkips_[i] & skip) != 0) {
             continue;
+        }
+        far = nextRunning(far);
+        if (far < n) {
+            PrefetchScript(scripts_[far++]);
+        }
+        near = nextRunning(near);
+        if (near < n) {
+            PrefetchEntityOf(scripts_[near++]);
         }
         // A destroyed script's entry is null, so a script found here is alive.
         Script* s = scripts_[i];
@@ -181,6 +219,31 @@ void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
             }
         }
     }
+}
+
+inline void Scene::PrefetchScript(const Script* s) {
+#if defined(__GNUC__)
+    if (s != nullptr) {
+        // The object's first line and the next (the hook flags may straddle them).
+        __builtin_prefetch(s);
+        __builtin_prefetch(reinterpret_cast<const char*>(s) + 64);
+    }
+#else
+    (void)s;
+#endif
+}
+
+inline void Scene::PrefetchEntityOf(const Script* s) {
+#if defined(__GNUC__)
+    if (s != nullptr && s->entity_ != nullptr) {
+        __builtin_prefetch(s->entity_);
+        __builtin_prefetch(reinterpret_cast<const char*>(s->entity_) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(s->entity_) + 128);
+        __builtin_prefetch(reinterpret_cast<const char*>(s->entity_) + 192);
+    }
+#else
+    (void)s;
+#endif
 }
 
 }  // namespace engine

@@ -154,54 +154,67 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from) const {
     int best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
     float bestSquare = std::numeric_limits<float>::infinity();
-    const int rings = std::max(nx_, nz_);
-    for (int k = 0; k <= rings; ++k) {
-        const int z0 = std::max(cz - k, 0);
-        const int z1 = std::min(cz + k, nz_ - 1);
-        const int x0 = std::max(cx - k, 0);
-        const int x1 = std::min(cx + k, nx_ - 1);
-        for (int z = z0; z <= z1; ++z) {
-            // No member of a row or cell whose flat gap exceeds the best so far can win.
-            const float rowGap = GapZ(z, from.z);
-            if (best >= 0 && rowGap > bestSquare * kSquareSlack) {
+    // No member of a cell whose flat gap exceeds this can be as near as the best so far.
+    auto bound = [&] {
+        return best >= 0 ? bestSquare * kSquareSlack : std::numeric_limits<float>::infinity();
+    };
+    auto visitCell = [&](int x, int z) {
+        const size_t c = static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x);
+        for (int s = cellStart_[c]; s < cellStart_[c + 1]; ++s) {
+            const Member& m = byCell_[static_cast<size_t>(s)];
+            // The square of engine::Distance, summed as it does: the root is only taken for a
+            // member that may be as near as the best so far (the root never orders two squares
+            // the other way round).
+            const engine::Vec3 v = m.position - from;
+            const float square = v.x * v.x + v.y * v.y + v.z * v.z;
+            if (best >= 0 && square > bestSquare * kSquareSlack) {
                 continue;
             }
-            const bool edgeRow = std::abs(z - cz) == k;
-            // Inside the ring only its two end columns are new.
-            const int step = edgeRow ? 1 : std::max(1, 2 * k);
-            for (int x = edgeRow ? x0 : cx - k; x <= (edgeRow ? x1 : cx + k); x += step) {
-                if (x < 0 || x >= nx_) {
-                    continue;
-                }
-                if (best >= 0 && rowGap + GapX(x, from.x) > bestSquare * kSquareSlack) {
-                    continue;
-                }
-                const size_t c =
-                    static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x);
-                for (int s = cellStart_[c]; s < cellStart_[c + 1]; ++s) {
-                    const Member& m = byCell_[static_cast<size_t>(s)];
-                    // The square of engine::Distance, summed as it does: the root is only taken
-                    // for a member that may be as near as the best so far (the root never
-                    // orders two squares the other way round).
-                    const engine::Vec3 v = m.position - from;
-                    const float square = v.x * v.x + v.y * v.y + v.z * v.z;
-                    if (best >= 0 && square > bestSquare * kSquareSlack) {
-                        continue;
-                    }
-                    const float d = engine::Distance(m.position, from);
-                    // The same pick as the scan of the list: the smallest distance, and among
-                    // equal distances the earliest entry.
-                    if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
-                        best = m.index;
-                        bestDistance = d;
-                        bestSquare = square;
-                    }
-                }
+            const float d = engine::Distance(m.position, from);
+            // The same pick as the scan of the list: the smallest distance, and among equal
+            // distances the earliest entry.
+            if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
+                best = m.index;
+                bestDistance = d;
+                bestSquare = square;
             }
         }
-        // Every member of the next ring is at least k cells away along x or z.
-        if (best >= 0 && static_cast<float>(k) * cell_ - slack_ > bestDistance) {
-            break;
+    };
+    // Along a row, from the point's column outward both ways; the gaps only grow away from the
+    // point's cell, so each way stops at the first cell beyond the best.
+    auto visitRow = [&](int z, float rowGap) {
+        for (int x = cx; x < nx_ && rowGap + GapX(x, from.x) <= bound(); ++x) {
+            visitCell(x, z);
+        }
+        for (int x = cx - 1; x >= 0 && rowGap + GapX(x, from.x) <= bound(); --x) {
+            visitCell(x, z);
+        }
+    };
+    // Rows likewise, from the point's row outward both ways, nearest rows first so that the
+    // best is found early and the rest is cut short.
+    bool up = true;
+    bool down = true;
+    for (int k = 0; up || down; ++k) {
+        if (up) {
+            const int z = cz + k;
+            const float gap = z < nz_ ? GapZ(z, from.z) : 0.0f;
+            if (z >= nz_ || gap > bound()) {
+                up = false;
+            } else {
+                visitRow(z, gap);
+            }
+        }
+        if (k == 0) {
+            continue;
+        }
+        if (down) {
+            const int z = cz - k;
+            const float gap = z >= 0 ? GapZ(z, from.z) : 0.0f;
+            if (z < 0 || gap > bound()) {
+                down = false;
+            } else {
+                visitRow(z, gap);
+            }
         }
     }
     return best;
