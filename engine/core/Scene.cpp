@@ -380,6 +380,11 @@ void Scene::Compact() {
     }
     scripts_.resize(w);
     scriptSkips_.resize(w);
+    for (auto& [tag, list] : tagIndex_) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const TagEntry& t) { return t.entity == nullptr; }),
+                   list.end());
+    }
     holes_ = 0;
     graveyard_.clear();
     scriptGraveyard_.clear();
@@ -433,8 +438,9 @@ std::vector<Entity*> Scene::FindEntitiesWithTag(const std::string& tag) const {
         return out;
     }
     out.reserve(it->second.size());
-    for (Entity* e : it->second) {
-        if (e->activeInHierarchy_ && e->constructed_) {
+    for (const TagEntry& t : it->second) {
+        Entity* e = t.entity;
+        if (e != nullptr && e->activeInHierarchy_ && e->constructed_) {
             out.push_back(e);
         }
     }
@@ -474,9 +480,10 @@ size_t Scene::ScriptCount() const {
 void Scene::TagIndexAdd(Entity& e) {
     auto& list = tagIndex_[e.tag_];
     // Kept in creation order: entities are created in increasing sequence.
-    auto pos = std::lower_bound(list.begin(), list.end(), e.Sequence(),
-                                [](const Entity* a, uint64_t seq) { return a->Sequence() < seq; });
-    list.insert(pos, &e);
+    const uint64_t seq = e.Sequence();
+    auto pos = std::lower_bound(list.begin(), list.end(), seq,
+                                [](const TagEntry& a, uint64_t s) { return a.sequence < s; });
+    list.insert(pos, TagEntry{seq, &e});
 }
 
 void Scene::TagIndexRemove(Entity& e, const std::string& tag) {
@@ -485,10 +492,14 @@ void Scene::TagIndexRemove(Entity& e, const std::string& tag) {
         return;
     }
     auto& list = it->second;
-    auto pos = std::lower_bound(list.begin(), list.end(), e.Sequence(),
-                                [](const Entity* a, uint64_t seq) { return a->Sequence() < seq; });
-    if (pos != list.end() && *pos == &e) {
-        list.erase(pos);
+    const uint64_t seq = e.Sequence();
+    for (auto pos = std::lower_bound(list.begin(), list.end(), seq,
+                                     [](const TagEntry&a, uint64_t s) { return a.sequence < s; });
+         pos != list.end() && pos->sequence == seq; ++pos) {
+        if (pos->entity == &e) {
+            pos->entity = nullptr;
+            return;
+        }
     }
 }
 
@@ -498,6 +509,9 @@ void Scene::OnTagChanged(Entity& e, const std::string& oldTag) {
     }
     TagIndexRemove(e, oldTag);
     TagIndexAdd(e);
+    // The cleared entry counts toward the next close-up like a destroyed entity.
+    ++holes_;
+    needsCompact_ = true;
 }
 
 }  // namespace engine

@@ -119,7 +119,15 @@ private:
     // Entities and scripts destroyed since the last compaction (holes in the two lists).
     size_t holes_ = 0;
     std::vector<Ref<Script>> pendingBegins_;
-    std::unordered_map<std::string, std::vector<Entity*>> tagIndex_;
+    // Per tag, its entities in creation order. A removal only clears the entry (a list such as
+    // "Untagged" holds most of the scene, and closing it up at every death would move it all);
+    // cleared entries go at the next close-up. Each entry keeps its sequence so the lists are
+    // searched without touching the entities.
+    struct TagEntry {
+        uint64_t sequence = 0;
+        Entity* entity = nullptr;  // null once removed
+    };
+    std::unordered_map<std::string, std::vector<TagEntry>> tagIndex_;
 
     struct DestroyRequest {
         Ref<Entity> entity;

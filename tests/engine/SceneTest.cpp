@@ -325,6 +325,23 @@ TEST_F(SceneTest, TagIndexKeepsCreationOrderAndActiveEntitiesOnly) {
     x.SetTag("U");
     EXPECT_EQ(scene().FindEntitiesWithTag("T"), (std::vector<Entity*>{&z}));
     EXPECT_EQ(scene().FindEntitiesWithTag("U"), (std::vector<Entity*>{&x}));
+    // Back and forth, destroyed in between, and the lists closed up by a pile of destructions:
+    // still each live entity once, in creation order.
+    x.SetTag("T");
+    x.SetTag("U");
+    x.SetTag("T");
+    y.SetActive(true);
+    scene().Destroy(y);
+    Frame();
+    EXPECT_EQ(scene().FindEntitiesWithTag("T"), (std::vector<Entity*>{&x, &z}));
+    for (int i = 0; i < 40; ++i) {
+        scene().Destroy(scene().CreateEntity("gone"));
+    }
+    Frame();
+    z.SetTag("U");
+    EXPECT_EQ(scene().FindEntitiesWithTag("T"), (std::vector<Entity*>{&x}));
+    EXPECT_EQ(scene().FindEntitiesWithTag("U"), (std::vector<Entity*>{&z}));
+    EXPECT_EQ(scene().FindEntitiesWithTag("Untagged").size(), 0u);
 }
 
 TEST_F(SceneTest, ParentingKeepsWorldValuesWhenAsked) {
