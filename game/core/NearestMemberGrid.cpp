@@ -26,11 +26,13 @@ bool Finite(const engine::Vec3& p) {
 
 void NearestMemberGrid::Build(const std::vector<engine::Ref<engine::Entity>>& members) {
     members_.clear();
+    entryOf_.assign(members.size(), -1);
     scanOnly_ = false;
     for (size_t i = 0; i < members.size(); ++i) {
         if (!members[i]) {
             continue;
         }
+        entryOf_[i] = static_cast<int>(members_.size());
         const engine::Vec3 p = members[i]->Position();
         if (!Finite(p)) {
             scanOnly_ = true;
@@ -75,10 +77,16 @@ void NearestMemberGrid::Build(const std::vector<engine::Ref<engine::Entity>>& me
     const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
     cellStart_.assign(cells + 1, 0);
     cellOf_.resize(members_.size());
+    rowFirst_.assign(static_cast<size_t>(nz_), nx_);
+    rowLast_.assign(static_cast<size_t>(nz_), -1);
     for (size_t k = 0; k < members_.size(); ++k) {
-        const int c = CellZ(members_[k].position.z) * nx_ + CellX(members_[k].position.x);
+        const int x = CellX(members_[k].position.x);
+        const int z = CellZ(members_[k].position.z);
+        const int c = z * nx_ + x;
         cellOf_[k] = c;
         ++cellStart_[static_cast<size_t>(c) + 1];
+        rowFirst_[static_cast<size_t>(z)] = std::min(rowFirst_[static_cast<size_t>(z)], x);
+        rowLast_[static_cast<size_t>(z)] = std::max(rowLast_[static_cast<size_t>(z)], x);
     }
     for (size_t c = 0; c < cells; ++c) {
         cellStart_[c + 1] += cellStart_[c];
@@ -142,7 +150,7 @@ int NearestMemberGrid::ScanAll(const engine::Vec3& from) const {
     return best;
 }
 
-int NearestMemberGrid::Nearest(const engine::Vec3& from) const {
+int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
     if (members_.empty()) {
         return -1;
     }
@@ -154,6 +162,14 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from) const {
     int best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
     float bestSquare = std::numeric_limits<float>::infinity();
+    // A good first guess cuts the search short from the start; it is met again in its cell.
+    if (hint >= 0 && static_cast<size_t>(hint) < entryOf_.size() && entryOf_[hint] >= 0) {
+        const Member& m = members_[static_cast<size_t>(entryOf_[hint])];
+        const engine::Vec3 v = m.position - from;
+        best = m.index;
+        bestDistance = engine::Distance(m.position, from);
+        bestSquare = v.x * v.x + v.y * v.y + v.z * v.z;
+    }
     // No member of a cell whose flat gap exceeds this can be as near as the best so far.
     auto bound = [&] {
         return best >= 0 ? bestSquare * kSquareSlack : std::numeric_limits<float>::infinity();
@@ -180,13 +196,20 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from) const {
             }
         }
     };
-    // Along a row, from the point's column outward both ways; the gaps only grow away from the
-    // point's cell, so each way stops at the first cell beyond the best.
+    // Along a row's occupied columns, from the point's column (or the nearest occupied one)
+    // outward both ways; the gaps only grow away from the point's cell, so each way stops at
+    // the first cell beyond the best.
     auto visitRow = [&](int z, float rowGap) {
-        for (int x = cx; x < nx_ && rowGap + GapX(x, from.x) <= bound(); ++x) {
+        const int first = rowFirst_[static_cast<size_t>(z)];
+        const int last = rowLast_[static_cast<size_t>(z)];
+        if (first > last) {
+            return;
+        }
+        const int start = std::clamp(cx, first, last);
+        for (int x = start; x <= last && rowGap + GapX(x, from.x) <= bound(); ++x) {
             visitCell(x, z);
         }
-        for (int x = cx - 1; x >= 0 && rowGap + GapX(x, from.x) <= bound(); --x) {
+        for (int x = start - 1; x >= first && rowGap + GapX(x, from.x) <= bound(); --x) {
             visitCell(x, z);
         }
     };

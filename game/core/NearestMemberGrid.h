@@ -18,7 +18,9 @@ public:
     // builds.
     void Build(const std::vector<engine::Ref<engine::Entity>>& members);
     // The list index of the member nearest to `from`, or -1 when the list had no live member.
-    int Nearest(const engine::Vec3& from) const;
+    // `hint`, a list index (say the answer for a neighbouring point), only speeds the search up:
+    // the answer is the same whatever it is.
+    int Nearest(const engine::Vec3& from, int hint = -1) const;
 
 private:
     int ScanAll(const engine::Vec3& from) const;
@@ -34,10 +36,15 @@ private:
         int index;
     };
     std::vector<Member> members_;  // live members in list order
+    std::vector<int> entryOf_;     // per list index, its entry in members_ (-1: dead)
     std::vector<Member> byCell_;   // the same, grouped by cell, list order inside a cell
     std::vector<int> cellStart_;   // cell c holds byCell_[cellStart_[c], cellStart_[c + 1])
     std::vector<int> cellOf_;      // the cell of each entry of members_
     std::vector<int> next_;        // the next free place of each cell while filling
+    // Per row, its first and last column holding a member (first > last: an empty row). A round
+    // crowd leaves its grid's corners empty: the search never walks through them.
+    std::vector<int> rowFirst_;
+    std::vector<int> rowLast_;
     float minX_ = 0.0f;
     float minZ_ = 0.0f;
     float cell_ = 1.0f;

@@ -103,6 +103,7 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
     // order, right after the attacked leader joins the fight, as the first question would have
     // it) and every order gets the answer the attacked leader would give.
     bool asked = false;
+    int nearest = -1;  // the last answer: members next in the list mostly stand side by side
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
 #if defined(__GNUC__)
         // Hundreds of members sit all over memory: the ones a few orders ahead are fetched
@@ -137,7 +138,7 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
             assaultGrid_.Build(_targetMaster->characterList);
             asked = true;
         }
-        const int nearest = assaultGrid_.Nearest(member->Position());
+        nearest = assaultGrid_.Nearest(member->Position(), nearest);
         state->StartToAttackState(
             _targetMaster, nearest >= 0 ? _targetMaster->characterList[nearest]
                                         : engine::Ref<engine::Entity>(&_targetMaster->GetEntity()));

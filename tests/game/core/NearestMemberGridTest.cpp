@@ -121,8 +121,12 @@ TEST_F(NearestMemberGridTest, AnswersAsTheScanOfTheList) {
             }
         }
         for (const Vec3& from : queries) {
-            ASSERT_EQ(grid.Nearest(from), ScanNearest(members, from))
+            const int expected = ScanNearest(members, from);
+            ASSERT_EQ(grid.Nearest(from), expected)
                 << "from " << from.x << ", " << from.y << ", " << from.z;
+            // A hint (any entry, a dead one, one past the list) never changes the answer.
+            const int hint = rng.Int(static_cast<int>(members.size()) + 2) - 1;
+            ASSERT_EQ(grid.Nearest(from, hint), expected) << "hint " << hint;
         }
     }
 }
