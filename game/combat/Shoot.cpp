@@ -48,6 +48,7 @@ void Shoot::AttackTo(const engine::Ref<engine::Entity>& _target) {
     engine::Ref<GameManager> match = GameManager::Instance();
     if (match) {
         match->shootedTargets.push_back(_target);
+        match->PruneShootedTargets();
     }
     lastShootTime = engine::Time::time();
 }

@@ -1,5 +1,6 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -85,6 +86,15 @@ bool GameManager::IsShootedTarget(const engine::Entity* target) const {
         }
     }
     return false;
+}
+
+void GameManager::PruneShootedTargets() {
+    if (shootedTargets.size() < pruneAt_) {
+        return;
+    }
+    std::erase_if(shootedTargets, [](const engine::Ref<engine::Entity>& e) { return !e; });
+    // Twice what is left: the pruning costs a constant share per shot, however long the match.
+    pruneAt_ = std::max(kMinPruneSize, 2 * shootedTargets.size());
 }
 
 }  // namespace game

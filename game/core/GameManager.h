@@ -45,6 +45,11 @@ public:
     // Removes one entry of `target` from shootedTargets (the first found); false when none.
     bool RemoveShootedTarget(const engine::Entity* target);
     bool IsShootedTarget(const engine::Entity* target) const;
+    // Drops the entries of targets that are gone, once they may make up half of shootedTargets.
+    // Every shot adds an entry and only a hit takes one out, so the shots at characters who die
+    // first would pile up for the whole match; such an entry can never match a live target
+    // again (every caller asks about one), and the live entries keep their order.
+    void PruneShootedTargets();
 
 private:
     // Marks the level ended; false (with an info line naming `call`) when it already was.
@@ -52,6 +57,9 @@ private:
 
     static inline engine::Ref<GameManager> instance_;
     bool levelEnded_ = false;
+    // shootedTargets is pruned when it reaches this size.
+    static constexpr size_t kMinPruneSize = 256;
+    size_t pruneAt_ = kMinPruneSize;
 };
 
 }  // namespace game

@@ -99,6 +99,36 @@ TEST_F(GameManagerTest, ShotAtListKeepsOneEntryPerBulletUntilSurvivingHitsRemove
     EXPECT_FALSE(match.RemoveShootedTarget(&leader));
 }
 
+// Shots at characters who die before the bullet lands leave entries nobody takes out: the list
+// drops them as it grows, and what is left keeps its entries and their order.
+TEST_F(GameManagerTest, ShotAtListDropsTheGoneOnceTheyPileUp) {
+    GameManager& match = *scene().CreateEntity("Match").AddComponent<GameManager>();
+    Entity& survivor = scene().CreateEntity("Survivor");
+    Entity& late = scene().CreateEntity("Late");
+    match.shootedTargets.emplace_back(&survivor);
+    for (int wave = 0; wave < 20; ++wave) {
+        for (int i = 0; i < 100; ++i) {
+            Entity& doomed = scene().CreateEntity("Doomed");
+            match.shootedTargets.emplace_back(&doomed);
+            match.PruneShootedTargets();
+            scene().Destroy(doomed);
+        }
+        Frame();
+    }
+    match.shootedTargets.emplace_back(&late);
+    match.PruneShootedTargets();
+    EXPECT_LT(match.shootedTargets.size(), 600u) << "2002 shots, 2000 of them at the gone";
+    std::vector<Entity*> live;
+    for (const engine::Ref<Entity>& e : match.shootedTargets) {
+        if (e) {
+            live.push_back(e.Get());
+        }
+    }
+    EXPECT_EQ(live, (std::vector<Entity*>{&survivor, &late}));
+    EXPECT_TRUE(match.RemoveShootedTarget(&survivor));
+    EXPECT_TRUE(match.IsShootedTarget(&late));
+}
+
 // A listener of the absorbed-character event that may take another listener out while called.
 class TeamedListener : public engine::Script {
 public:
