@@ -9,15 +9,12 @@ namespace engine {
 void Animator::onCreate() {
     if (controller != nullptr) {
         // The controller is a run-wide asset that outlives every scene: share it without owning.
-        machine_ = std::make_unique<AnimatorStateMachine>(std::shared_ptr<const AnimatorController>(
+        machine_.emplace(std::shared_ptr<const AnimatorController>(
             controller, [](const AnimatorController*) {}));
     }
 }
 
-bool Animator::Ready() const {
-    if (machine_) {
-        return true;
-    }
+bool Animator::WarnNoController() const {
     if (!warned_) {
         warned_ = true;
         Log::Warning("animator on '" + GetEntity().Name() +
@@ -39,6 +36,9 @@ void Animator::SetBool(std::string_view name, bool value) {
     if (Ready()) {
         machine_->SetBool(name, value);
     }
+}
+AnimatorParameterId Animator::ParameterId(std::string_view name, AnimatorParameterType type) const {
+    return Ready() ? machine_->ParameterId(name, type) : AnimatorParameterId{};
 }
 float Animator::GetFloat(std::string_view name) const {
     return Ready() ? machine_->GetFloat(name) : 0.0f;

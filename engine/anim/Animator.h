@@ -2,7 +2,8 @@
 // The animation state machine component: an instance of an authored controller
 // (assets/anim/NAME.json) whose parameters scripts set; it steps its transitions every frame and
 // the renderer poses the model after the current state.
-#include <memory>
+#include <cassert>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,29 @@ public:
 
     bool GetBool(std::string_view name) const;
     void SetBool(std::string_view name, bool value);
+    // A name resolved once for scripts that set the same parameter every frame (the search by
+    // name is then skipped). ParameterId warns as the named calls do (no controller, unknown
+    // name, other type) and gives a none id, which the id calls ignore (GetBool gives false).
+    // An id holds for this animator, or any other playing the same controller.
+    AnimatorParameterId ParameterId(std::string_view name, AnimatorParameterType type) const;
+    // An id other than none comes from a state machine, so only a none id needs to ask whether
+    // there is one (and warn as a named call would when there is not).
+    bool GetBool(AnimatorParameterId id) const {
+        if (id.IsNone()) {
+            Ready();
+            return false;
+        }
+        assert(machine_ && "a parameter id on an animator without a controller");
+        return machine_->GetBool(id);
+    }
+    void SetBool(AnimatorParameterId id, bool value) {
+        if (id.IsNone()) {
+            Ready();
+            return;
+        }
+        assert(machine_ && "a parameter id on an animator without a controller");
+        machine_->SetBool(id, value);
+    }
     float GetFloat(std::string_view name) const;
     void SetFloat(std::string_view name, float value);
     int GetInteger(std::string_view name) const;
@@ -31,14 +55,19 @@ public:
     void Rebind();
     // Parameter writes so far (tests of write-only-on-change callers read it).
     int WriteCount(std::string_view name) const;
-    AnimatorStateMachine* Machine() { return machine_.get(); }
+    AnimatorStateMachine* Machine() { return machine_ ? &*machine_ : nullptr; }
 
     void onCreate() override;
     void onFrame() override;
 
 private:
-    bool Ready() const;
-    std::unique_ptr<AnimatorStateMachine> machine_;
+    // Whether there is a state machine; the first time there is none, a warning.
+    bool Ready() const { return machine_.has_value() || WarnNoController(); }
+    bool WarnNoController() const;
+
+    // Held in the component itself: parameter calls of a crowd of characters every frame then
+    // reach it without one more jump through memory.
+    std::optional<AnimatorStateMachine> machine_;
     mutable bool warned_ = false;
 };
 

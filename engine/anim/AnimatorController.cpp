@@ -434,12 +434,31 @@ std::optional<AnimatorController> AnimatorController::Parse(const nlohmann::json
             }
             controller.layers_.push_back(std::move(layer));
         }
+        controller.IndexTransitions();
     } catch (const ParseFailure& failure) {
         error = failure.message;
         return std::nullopt;
     }
     error.clear();
     return controller;
+}
+
+void AnimatorController::IndexTransitions() {
+    leaving_.clear();
+    for (const AnimatorLayer& layer : layers_) {
+        std::vector<std::vector<int>>& byState = leaving_.emplace_back(layer.states.size());
+        for (std::size_t t = 0; t < layer.transitions.size(); ++t) {
+            const AnimatorTransition& transition = layer.transitions[t];
+            for (std::size_t s = 0; s < byState.size(); ++s) {
+                const int state = static_cast<int>(s);
+                // An "Any" transition leaves every state but its own target.
+                if (transition.from == AnimatorTransition::kAnyState ? transition.to != state
+                                                                     : transition.from == state) {
+                    byState[s].push_back(static_cast<int>(t));
+                }
+            }
+        }
+    }
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {

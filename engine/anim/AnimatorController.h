@@ -3,6 +3,7 @@
 // of named states joined by transitions on parameter conditions. A controller is plain data,
 // parsed and checked once and then shared by every AnimatorStateMachine that plays it.
 // docs/animator-format.md describes the format.
+#include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -77,15 +78,25 @@ public:
     int FindParameter(std::string_view name) const;
     // The index of the named state in the layer, or -1 (also for a layer out of range).
     int FindState(int layer, std::string_view name) const;
+    // The transitions that can leave `state` of `layer` (from that state, or from "Any" to
+    // another state), as indices into the layer's transitions in authored order: all that a
+    // state machine in that state has to try. Both indices must be in range.
+    const std::vector<int>& TransitionsLeaving(int layer, int state) const {
+        return leaving_[static_cast<std::size_t>(layer)][static_cast<std::size_t>(state)];
+    }
 
     // A name for log lines (the asset's name), set by whoever loads it; empty by default.
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
 private:
+    // Fills leaving_ from the parsed layers.
+    void IndexTransitions();
+
     std::string name_;
     std::vector<AnimatorParameter> parameters_;
     std::vector<AnimatorLayer> layers_;
+    std::vector<std::vector<std::vector<int>>> leaving_;  // [layer][state], see above
 };
 
 }  // namespace engine

@@ -13,8 +13,8 @@ AnimatorStateMachine::AnimatorStateMachine(std::shared_ptr<const AnimatorControl
         Log::Error("Animator: no controller given; playing an empty one");
         controller_ = std::make_shared<const AnimatorController>();
     }
-    values_.resize(controller_->Parameters().size());
-    layers_.resize(controller_->Layers().size());
+    values_.Reset(controller_->Parameters().size());
+    layers_.Reset(controller_->Layers().size());
     Rebind();
 }
 
@@ -33,7 +33,10 @@ void AnimatorStateMachine::Rebind() {
 }
 
 void AnimatorStateMachine::WarnOnce(const std::string& text) const {
-    if (warned_.insert(text).second) {
+    if (!warned_) {
+        warned_ = std::make_unique<std::set<std::string>>();
+    }
+    if (warned_->insert(text).second) {
         const std::string& name = controller_->Name();
         Log::Warning((name.empty() ? std::string("Animator: ") : "Animator \"" + name + "\": ") +
                      text);
@@ -57,15 +60,19 @@ int AnimatorStateMachine::Lookup(std::string_view name, AnimatorParameterType ty
 }
 
 bool AnimatorStateMachine::GetBool(std::string_view name) const {
-    int i = Lookup(name, AnimatorParameterType::Bool);
-    return i >= 0 && values_[static_cast<std::size_t>(i)].boolValue;
+    return GetBool(ParameterId(name, AnimatorParameterType::Bool));
 }
 
 void AnimatorStateMachine::SetBool(std::string_view name, bool value) {
-    int i = Lookup(name, AnimatorParameterType::Bool);
-    if (i >= 0) {
-        values_[static_cast<std::size_t>(i)].boolValue = value;
-        ++values_[static_cast<std::size_t>(i)].writes;
+    SetBool(ParameterId(name, AnimatorParameterType::Bool), value);
+}
+
+void AnimatorStateMachine::SetBool(AnimatorParameterId id, bool value) {
+    assert(id.index < static_cast<int>(values_.size()) && "an id of another controller");
+    if (!id.IsNone()) {
+        Value& v = values_[static_cast<std::size_t>(id.index)];
+        v.boolValue = value;
+        ++v.writes;
     }
 }
 
@@ -189,13 +196,10 @@ void AnimatorStateMachine::Update(float dt) {
     for (std::size_t l = 0; l < layers.size(); ++l) {
         LayerPlay& play = layers_[l];
         play.time += dt;
-        for (const AnimatorTransition& transition : layers[l].transitions) {
-            bool leavesHere = transition.from == AnimatorTransition::kAnyState
-                                  ? transition.to != play.state
-                                  : transition.from == play.state;
-            if (!leavesHere) {
-                continue;
-            }
+        // Only the transitions that leave the current state, still in authored order.
+        for (int t : controller_->TransitionsLeaving(static_cast<int>(l), play.state)) {
+            const AnimatorTransition& transition =
+                layers[l].transitions[static_cast<std::size_t>(t)];
             bool allHold = true;
             for (const AnimatorCondition& condition : transition.conditions) {
                 allHold = allHold && Holds(condition);

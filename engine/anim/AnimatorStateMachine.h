@@ -10,6 +10,11 @@
 //
 // Names that are not parameters, or parameters of another type, are ignored with one warning
 // per name (and type asked for); getters then give false, 0 or 0.0.
+//
+// A script that sets the same parameter every frame can resolve its name once with ParameterId
+// and pass the id instead: the id calls skip the search by name and do what the named calls do.
+#include <cassert>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,8 +22,16 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/anim/InlineArray.h"
 
 namespace engine {
+
+// A parameter resolved by name and type: its index in the controller's parameters, or none (the
+// name is not a parameter of that type). It holds for every machine playing the same controller.
+struct AnimatorParameterId {
+    int index = -1;
+    bool IsNone() const { return index < 0; }
+};
 
 class AnimatorStateMachine {
 public:
@@ -29,6 +42,12 @@ public:
 
     bool GetBool(std::string_view name) const;
     void SetBool(std::string_view name, bool value);
+    // The same by id: a none id gives false and writes nothing (its warning came when resolved).
+    bool GetBool(AnimatorParameterId id) const {
+        assert(id.index < static_cast<int>(values_.size()) && "an id of another controller");
+        return !id.IsNone() && values_[static_cast<std::size_t>(id.index)].boolValue;
+    }
+    void SetBool(AnimatorParameterId id, bool value);
     float GetFloat(std::string_view name) const;
     // A value that is not finite is refused with a warning.
     void SetFloat(std::string_view name, float value);
@@ -39,6 +58,11 @@ public:
     // Whether a trigger is set and not yet used by a transition.
     bool IsTriggerSet(std::string_view name) const;
 
+    // The id of the named parameter of that type for the id calls; when there is none, the
+    // warning the named calls give (once per name and type) and a none id.
+    AnimatorParameterId ParameterId(std::string_view name, AnimatorParameterType type) const {
+        return AnimatorParameterId{Lookup(name, type)};
+    }
     // True when the controller has a parameter of that name and type; never warns.
     bool HasParameter(std::string_view name, AnimatorParameterType type) const;
     // How many times the parameter was written by Set* or ResetTrigger since construction
@@ -76,10 +100,16 @@ private:
     bool Holds(const AnimatorCondition& condition) const;
     void WarnOnce(const std::string& text) const;
 
+    // Up to these counts (a character's controller fits) the values and layer states are part
+    // of the machine; see InlineArray.
+    static constexpr std::size_t kInlineLayers = 2;
+    static constexpr std::size_t kInlineParameters = 4;
+
     std::shared_ptr<const AnimatorController> controller_;
-    std::vector<Value> values_;  // Parallel to the controller's parameters.
-    std::vector<LayerPlay> layers_;
-    mutable std::set<std::string> warned_;
+    InlineArray<LayerPlay, kInlineLayers> layers_;
+    InlineArray<Value, kInlineParameters> values_;  // Parallel to the controller's parameters.
+    // The warnings given so far; made at the first one, as most machines never warn.
+    mutable std::unique_ptr<std::set<std::string>> warned_;
 };
 
 }  // namespace engine

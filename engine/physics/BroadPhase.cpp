@@ -38,21 +38,26 @@ int LevelFor(float need, float base) {
 
 }  // namespace
 
-// The median of widths_, reordering it. Widths change little between builds: when last build's
+// The median of the boxes' widths. Widths change little between builds: when last build's
 // median is still the median (fewer than half the widths below it, more than half at most it),
 // it is taken without a selection.
-float BroadPhase::MedianWidth() {
-    size_t n = widths_.size();
+float BroadPhase::MedianWidth(std::span<const Aabb> boxes) {
+    size_t n = boxes.size();
     size_t half = n / 2;
     float m = lastMedian_;
     size_t below = 0;
     size_t upTo = 0;
-    for (float w : widths_) {
+    for (const Aabb& b : boxes) {
+        float w = Width(b);
         below += w < m ? 1u : 0u;
         upTo += w <= m ? 1u : 0u;
     }
     if (below <= half && half < upTo) {
         return m;
+    }
+    widths_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        widths_[i] = Width(boxes[i]);
     }
     auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(half);
     std::nth_element(widths_.begin(), mid, widths_.end());
@@ -87,11 +92,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
         return;
     }
 
-    widths_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        widths_[i] = Width(boxes[i]);
-    }
-    float base = std::max(MedianWidth() * kMedianMargin * cellFactor_, kMinCellSize);
+    float base = std::max(MedianWidth(boxes) * kMedianMargin * cellFactor_, kMinCellSize);
 
     // Each box to the lowest level whose cells are wider than it; the levels' corner bounds.
     for (Level& lv : levels_) {
@@ -100,7 +101,7 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
     }
     for (size_t i = 0; i < n; ++i) {
         const Aabb& b = boxes[i];
-        float width = Width(b);  // widths_ was reordered by the median's selection
+        float width = Width(b);
         int l = LevelFor(width * kFit, base);
         levelOf_[i] = static_cast<uint8_t>(l);
         Level& lv = levels_[l];
@@ -154,25 +155,26 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
     stats_.cellSize = base;
     stats_.cells = cells;
 
-    // Counting sort of the boxes by cell: count, offsets, fill.
-    cellStart_.assign(static_cast<size_t>(cells) + 1, 0);
+    // Counting sort of the boxes by cell: count, offsets, fill. Counted two places up, the sums
+    // leave each cell's first box one place up, where the fill advances it to the next cell's:
+    // then every cell's first box is at its place.
+    cellStart_.assign(static_cast<size_t>(cells) + 2, 0);
     for (size_t i = 0; i < n; ++i) {
-        CellOf& c = cellOfBox_[i];
         const Level& lv = levels_[levelOf_[i]];
+        CellOf& c = cellOfBox_[i];
         c.cx = ClampedCell(boxes[i].min.x, lv.originX, lv.inv, lv.nx);
         c.cz = ClampedCell(boxes[i].min.z, lv.originZ, lv.inv, lv.nz);
-        ++cellStart_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx) + 1];
+        ++cellStart_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx) + 2];
     }
-    for (size_t c = 0; c < cells; ++c) {
-        cellStart_[c + 1] += cellStart_[c];
+    for (size_t c = 2; c < cellStart_.size(); ++c) {
+        cellStart_[c] += cellStart_[c - 1];
     }
-    cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
     // Only the box index is scattered; the bounds are then gathered position by position. One
     // scattered write per box instead of one per array, and the gather's reads run ahead.
     for (size_t i = 0; i < n; ++i) {
         const CellOf& c = cellOfBox_[i];
         const Level& lv = levels_[levelOf_[i]];
-        indexOf_[cursor_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx)]++] =
+        indexOf_[cellStart_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx) + 1]++] =
             static_cast<uint32_t>(i);
     }
     for (size_t at = 0; at < n; ++at) {

@@ -135,7 +135,7 @@ private:
     [[gnu::always_inline]] void Against(uint32_t si, const Probe& p, uint32_t begin, uint32_t end,
                                         Hits& hits, Visit& visit) const;
 
-    float MedianWidth();
+    float MedianWidth(std::span<const Aabb> boxes);
 
 #if defined(THRONG_BROADPHASE_SSE)
     // For each 4-bit hit mask, the lanes that hit, first to last (the rest 0), and their count.
@@ -151,10 +151,10 @@ private:
 
     std::vector<CellOf> cellOfBox_;  // by box index
     std::vector<uint8_t> levelOf_;
-    std::vector<float> widths_;
+    std::vector<float> widths_;  // scratch of MedianWidth
     Level levels_[kMaxLevels];
-    std::vector<uint32_t> cellStart_;  // per cell of every level, offsets into the sorted boxes
-    std::vector<uint32_t> cursor_;
+    // Per cell of every level, offsets into the sorted boxes; then the end, twice.
+    std::vector<uint32_t> cellStart_;
     // The boxes in cell order, one array per bound, and kGroup entries of padding: a group test
     // may start at the end of the boxes (an empty run) and reads 4 entries.
     std::vector<float> minX_, minZ_, minY_, maxX_, maxZ_, maxY_;

@@ -149,6 +149,13 @@ void PhysicsSystem::RemoveCollider(Collider& collider) {
     }
 }
 
+bool PhysicsSystem::IsKnownBody(uint32_t id, const Ref<RigidBody>& body) const {
+    // bodies_ holds a body under its id from AddBody to RemoveBody (its deactivation, before it
+    // can die), and ids are not handed out twice (Clear forgets the colliders too): finding it
+    // there proves it alive without reading its liveness counter or the body itself.
+    return id < bodies_.size() && bodies_[id] != nullptr && bodies_[id] == body.Raw();
+}
+
 Collider* PhysicsSystem::ColliderOf(uint32_t id) const {
     return id < colliders_.size() ? colliders_[id] : nullptr;
 }
@@ -187,9 +194,14 @@ void PhysicsSystem::SyncToWorld() {
         }
         ColliderDesc& d = world_.Collider(c->colliderId);
         Vec3 center = c->WorldCenter();
-        RigidBody* body = c->body_.Get();
-        d.body = body ? body->bodyId : kNoBody;
-        d.offset = body ? center - body->GetEntity().Position() : center;
+        if (IsKnownBody(d.body, c->body_)) {
+            // Its position was written from its entity just above.
+            d.offset = center - world_.Body(d.body).position;
+        } else {
+            RigidBody* body = c->body_.Get();
+            d.body = body ? body->bodyId : kNoBody;
+            d.offset = body ? center - body->GetEntity().Position() : center;
+        }
         d.isTrigger = c->isTrigger;
         const std::string& layer = c->GetEntity().Layer();
         if (lastLayer == nullptr || layer != *lastLayer) {

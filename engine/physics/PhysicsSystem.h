@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -35,6 +36,8 @@ private:
     // Calls the hook of `kind` on the active scripts of `to`'s entity, passing `other`.
     void Deliver(PhysicsEventKind kind, Collider& to, Collider& other);
     Collider* ColliderOf(uint32_t id) const;
+    // Whether `body` is the body in the world under `id` (a collider's body as last synced).
+    bool IsKnownBody(uint32_t id, const Ref<RigidBody>& body) const;
 
     Scene* scene_;
     PhysicsWorld world_;

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <string>
@@ -197,22 +198,29 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
         Log::Error("PhysicsWorld.RemoveCollider: no collider with handle " + HandleText(id));
         return;
     }
-    if (livePairs_ > 0) {
-        if (!adjacencyValid_) {
-            BuildAdjacency();
-        }
-        size_t s = static_cast<size_t>(slot);
-        if (s + 1 < adjStart_.size()) {
+    // Its place in the last step, if it took part: its overlaps end now, its contacts with it
+    // (nothing can find that place again).
+    uint32_t s = static_cast<uint32_t>(slot);
+    uint32_t at = s < lastPositionOf_.size() ? lastPositionOf_[s] : kNone;
+    if (at < lastSlots_.size() && lastSlots_[at] == s) {
+        if (livePairs_ > 0) {
+            if (!adjacencyValid_) {
+                BuildAdjacency();
+            }
             size_t first = endedWith.size();
-            for (uint32_t e = adjStart_[s]; e < adjStart_[s + 1]; ++e) {
-                IdPair& p = pairs_[adjPairs_[e]];
-                // The listing may name an earlier occupant of the slot, whose pairs ended.
-                if (p.a != id && p.b != id) {
-                    continue;
+            auto end = [&](uint32_t entry, uint32_t other) {
+                PairLists::State& state = overlaps_.StateOf(entry);
+                if (state != PairLists::kEnded) {
+                    state = PairLists::kEnded;
+                    endedWith.push_back(colliders_[lastSlots_[other]].id);
+                    --livePairs_;
                 }
-                endedWith.push_back(p.a == id ? p.b : p.a);
-                p = IdPair{};
-                --livePairs_;
+            };
+            for (uint32_t e = overlaps_.Start(at); e < overlaps_.Start(at + 1); ++e) {
+                end(e, overlaps_.Partner(e));
+            }
+            for (uint32_t k = adjStart_[at]; k < adjStart_[at + 1]; ++k) {
+                end(adjEntries_[k], adjOwner_[k]);
             }
             auto orderOf = [this](ColliderId c) {
                 return colliders_[colliderSlotOfId_[c]].desc.order;
@@ -224,14 +232,11 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
                           return ox != oy ? ox < oy : x < y;
                       });
         }
+        lastSlots_[at] = kNone;
     }
     colliders_[slot] = ColliderSlot{};
     colliderSlotOfId_[id] = kNone;
-    keysValid_ = false;
     rankStale_ = true;
-    if (id < rankOfId_.size()) {
-        rankOfId_[id] = kNone;
-    }
     freeColliders_.push_back(static_cast<uint32_t>(slot));
     --colliderCount_;
 }
@@ -261,36 +266,52 @@ const ColliderDesc& PhysicsWorld::Collider(ColliderId id) const {
 }
 
 void PhysicsWorld::BuildAdjacency() {
-    adjStart_.assign(colliders_.size() + 1, 0);
-    for (const IdPair& p : pairs_) {
-        if (p.a == kNoCollider) {
-            continue;
-        }
-        ++adjStart_[colliderSlotOfId_[p.a] + 1];
-        ++adjStart_[colliderSlotOfId_[p.b] + 1];
+    // Counting sort of the overlap entries by their partner's position.
+    size_t positions = overlaps_.Positions();
+    adjStart_.assign(positions + 1, 0);
+    for (size_t e = 0; e < overlaps_.Entries(); ++e) {
+        ++adjStart_[overlaps_.Partner(e) + 1];
     }
-    for (size_t i = 1; i < adjStart_.size(); ++i) {
-        adjStart_[i] += adjStart_[i - 1];
+    for (size_t p = 0; p < positions; ++p) {
+        adjStart_[p + 1] += adjStart_[p];
     }
-    adjPairs_.resize(adjStart_.back());
+    adjEntries_.resize(adjStart_.back());
+    adjOwner_.resize(adjStart_.back());
     cursor_.assign(adjStart_.begin(), adjStart_.end() - 1);
-    for (size_t i = 0; i < pairs_.size(); ++i) {
-        const IdPair& p = pairs_[i];
-        if (p.a == kNoCollider) {
-            continue;
+    for (size_t p = 0; p < positions; ++p) {
+        for (uint32_t e = overlaps_.Start(p); e < overlaps_.Start(p + 1); ++e) {
+            uint32_t k = cursor_[overlaps_.Partner(e)]++;
+            adjEntries_[k] = e;
+            adjOwner_[k] = static_cast<uint32_t>(p);
         }
-        adjPairs_[cursor_[colliderSlotOfId_[p.a]]++] = static_cast<uint32_t>(i);
-        adjPairs_[cursor_[colliderSlotOfId_[p.b]]++] = static_cast<uint32_t>(i);
     }
     adjacencyValid_ = true;
 }
 
 void PhysicsWorld::GetPairs(std::vector<PhysicsPair>& out) const {
-    out.clear();
-    for (const IdPair& p : pairs_) {
-        if (p.a != kNoCollider) {
-            out.push_back(PhysicsPair{p.a, p.b});
+    // Sorted by the ranks of the last step (every collider in a pair was ranked then).
+    std::vector<std::pair<uint64_t, PhysicsPair>> sorted;
+    sorted.reserve(livePairs_);
+    for (size_t p = 0; p < overlaps_.Positions(); ++p) {
+        for (uint32_t e = overlaps_.Start(p); e < overlaps_.Start(p + 1); ++e) {
+            if (overlaps_.StateOf(e) == PairLists::kEnded) {
+                continue;
+            }
+            uint32_t sx = lastSlots_[p];
+            uint32_t sy = lastSlots_[overlaps_.Partner(e)];
+            ColliderId x = colliders_[sx].id;
+            ColliderId y = colliders_[sy].id;
+            uint64_t rx = rankOfSlot_[sx];
+            uint64_t ry = rankOfSlot_[sy];
+            sorted.push_back(rx < ry ? std::pair{(rx << 32) | ry, PhysicsPair{x, y}}
+                                     : std::pair{(ry << 32) | rx, PhysicsPair{y, x}});
         }
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& p, const auto& q) { return p.first < q.first; });
+    out.clear();
+    for (const auto& p : sorted) {
+        out.push_back(p.second);
     }
 }
 
@@ -332,7 +353,7 @@ void PhysicsWorld::SetGravity(const Vec3& gravity) {
 
 // ---- Step --------------------------------------------------------------------------------------
 
-bool PhysicsWorld::RankColliders() {
+void PhysicsWorld::RankColliders() {
     auto less = [this](ColliderId x, ColliderId y) {
         uint64_t ox = colliders_[colliderSlotOfId_[x]].desc.order;
         uint64_t oy = colliders_[colliderSlotOfId_[y]].desc.order;
@@ -362,7 +383,7 @@ bool PhysicsWorld::RankColliders() {
         kept != byOrder_.size() || !sorted || !lateOrder_.empty() || kept != rankedCount_;
     byOrder_.resize(kept);
     if (!changed) {
-        return false;  // the ranks, and so last step's keys, still hold
+        return;  // the ranks still hold
     }
     if (!lateOrder_.empty()) {
         lateOrder_.erase(std::remove_if(lateOrder_.begin(), lateOrder_.end(),
@@ -383,50 +404,15 @@ bool PhysicsWorld::RankColliders() {
         std::sort(byOrder_.begin(), byOrder_.end(), less);
     }
     lastOrder_ = byOrder_.empty() ? 0 : colliders_[colliderSlotOfId_[byOrder_.back()]].desc.order;
-    rankOfId_.resize(colliderSlotOfId_.size(), kNone);
+    rankOfSlot_.resize(colliders_.size());
     for (size_t r = 0; r < byOrder_.size(); ++r) {
-        rankOfId_[byOrder_[r]] = static_cast<uint32_t>(r);
+        rankOfSlot_[colliderSlotOfId_[byOrder_[r]]] = static_cast<uint32_t>(r);
     }
     rankBits_ = 1;
     while ((size_t{1} << rankBits_) < byOrder_.size()) {
         ++rankBits_;
     }
     rankedCount_ = byOrder_.size();
-    return true;
-}
-
-void PhysicsWorld::KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t>& keys) {
-    keys.clear();
-    bool sorted = true;
-    for (const IdPair& p : pairs) {
-        if (p.a == kNoCollider) {
-            continue;
-        }
-        uint64_t ra = rankOfId_[p.a];
-        uint64_t rb = rankOfId_[p.b];
-        if (ra == kNone || rb == kNone) {
-            continue;  // a contact of a removed collider: it ends without an event
-        }
-        if (rb < ra) {
-            std::swap(ra, rb);  // an order was edited
-        }
-        uint64_t key = (ra << rankBits_) | rb;
-        if (!keys.empty() && key < keys.back()) {
-            sorted = false;
-        }
-        keys.push_back(key);
-    }
-    if (!sorted) {
-        SortKeys(keys);
-    }
-}
-
-void PhysicsWorld::StorePairs(const std::vector<uint64_t>& keys, std::vector<IdPair>& pairs) const {
-    uint64_t mask = (uint64_t{1} << rankBits_) - 1;
-    pairs.resize(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        pairs[i] = IdPair{byOrder_[keys[i] >> rankBits_], byOrder_[keys[i] & mask]};
-    }
 }
 
 void PhysicsWorld::SortKeys(std::vector<uint64_t>& keys) {
@@ -442,9 +428,12 @@ void PhysicsWorld::SortKeys(const uint64_t* in, size_t count, std::vector<uint64
         return;
     }
     // Least significant digit first over the bits the keys use: two passes up to 65536
-    // colliders. The first pass reads `in`; the passes alternate between `out` and the scratch.
+    // colliders, or more passes of narrower digits for fewer keys than digit values (so that
+    // clearing and summing the counts does not outweigh the keys). The first pass reads `in`;
+    // the passes alternate between `out` and the scratch.
     int bits = 2 * static_cast<int>(rankBits_);
-    int digitBits = std::min((bits + 1) / 2, 16);
+    int fit = std::max(8, static_cast<int>(std::bit_width(count)) - 1);
+    int digitBits = std::min({(bits + 1) / 2, 16, fit});
     int passes = (bits + digitBits - 1) / digitBits;
     uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
     sortScratch_.resize(count);
@@ -510,7 +499,10 @@ void PhysicsWorld::Integrate(float dt) {
             }
             continue;
         }
-        slot.reported = false;
+        // Written only when set: most slots are then only read, and stay clean in the caches.
+        if (slot.reported) {
+            slot.reported = false;
+        }
         bodyValid_[b] = 1;
         if (s.kinematic) {
             continue;
@@ -561,27 +553,35 @@ bool PhysicsWorld::GatherColliders() {
             }
             continue;
         }
-        slot.reported = false;
+        // Written only when set: most slots are then only read, and stay clean in the caches.
+        if (slot.reported) {
+            slot.reported = false;
+        }
 
-        Shape shape;
-        shape.kind = desc.kind;
-        shape.radius = desc.radius;
-        shape.half = desc.halfExtents;
-        shape.centre = desc.offset;
-        StepFilter f;
-        f.layerBit = 1u << desc.layer;
-        f.layerMask = layerMasks_[desc.layer];
-        f.body = body;
-        f.trigger = desc.isTrigger;
-        f.dynamic = body != kNoBody && !bodies_[body].state.kinematic;
+        bool box = desc.kind == ShapeKind::Box;
+        bool trigger = desc.isTrigger;
+        PairCollider& pc = step_[count].pair;
+        // The body's position after integration; Resolve moves the colliders of the bodies it
+        // pushes.
+        pc.centre = body == kNoBody ? desc.offset : bodies_[body].state.position + desc.offset;
+        pc.radius = box ? 0.0f : desc.radius;
+        pc.half = box ? desc.halfExtents : Vec3(0.0f);
+        pc.layerBit = 1u << desc.layer;
+        pc.body = body;
+        pc.flags = (trigger ? kPairTrigger : 0u) |
+                   (body != kNoBody && !bodies_[body].state.kinematic ? kPairDynamic : 0u) |
+                   (box ? kPairBox : 0u) | static_cast<uint32_t>(desc.layer) << kPairLayer;
         if (body == kNoBody) {
-            if (!f.trigger) {
+            if (!trigger) {
                 statics_.push_back(static_cast<uint32_t>(count));
             }
         } else {
             ++bodyColStart_[body + 1];
         }
-        step_[count] = StepCollider{shape, f, static_cast<uint32_t>(rank)};
+        uint32_t slotIndex = colliderSlotOfId_[id];
+        uint32_t last = slotIndex < lastPositionOf_.size() ? lastPositionOf_[slotIndex] : kNone;
+        step_[count].slot = slotIndex;
+        step_[count].lastPosition = last;
         stepOffset_[count] = desc.offset;
         ++count;
     }
@@ -594,7 +594,7 @@ bool PhysicsWorld::GatherColliders() {
     bodyCols_.resize(bodyColStart_.back());
     cursor_.assign(bodyColStart_.begin(), bodyColStart_.end() - 1);
     for (size_t k = 0; k < step_.size(); ++k) {
-        uint32_t body = step_[k].filter.body;
+        uint32_t body = step_[k].pair.body;
         if (body != kNoBody) {
             bodyCols_[cursor_[body]++] = static_cast<uint32_t>(k);
         }
@@ -608,7 +608,7 @@ void PhysicsWorld::Resolve() {
     }
     staticBounds_.clear();
     for (uint32_t s : statics_) {
-        staticBounds_.push_back(ShapeBounds(step_[s].shape, 0.0f));
+        staticBounds_.push_back(ShapeBounds(ShapeOf(step_[s].pair), 0.0f));
     }
     // A handful of static solids (floor and walls) is quicker to test one by one.
     bool grid = statics_.size() > kStaticScan;
@@ -631,11 +631,11 @@ void PhysicsWorld::Resolve() {
         candidates_.clear();
         for (uint32_t k = begin; k < end; ++k) {
             uint32_t c = bodyCols_[k];
-            if (step_[c].filter.trigger) {
+            if ((step_[c].pair.flags & kPairTrigger) != 0) {
                 continue;
             }
             Vec3 centre = body.position + stepOffset_[c];
-            Vec3 reach = ShapeHalfSize(step_[c].shape) * 2.0f;
+            Vec3 reach = ShapeHalfSize(ShapeOf(step_[c].pair)) * 2.0f;
             Aabb near{centre - reach, centre + reach};
             if (grid) {
                 query_.clear();
@@ -668,13 +668,13 @@ void PhysicsWorld::Resolve() {
             bool moved = false;
             for (uint32_t k = begin; k < end; ++k) {
                 uint32_t c = bodyCols_[k];
-                if (step_[c].filter.trigger) {
+                if ((step_[c].pair.flags & kPairTrigger) != 0) {
                     continue;
                 }
                 for (uint32_t s : candidates_) {
-                    Shape shape = step_[c].shape;
+                    Shape shape = ShapeOf(step_[c].pair);
                     shape.centre = body.position + stepOffset_[c];
-                    Penetration p = Penetrate(shape, step_[s].shape);
+                    Penetration p = Penetrate(shape, ShapeOf(step_[s].pair));
                     if (!(p.depth > 0.0f)) {
                         continue;
                     }
@@ -690,12 +690,19 @@ void PhysicsWorld::Resolve() {
                 break;
             }
         }
+        // The body's colliders, triggers too, go with it (set whether it moved or not: the
+        // same sums either way).
+        for (uint32_t k = begin; k < end; ++k) {
+            uint32_t c = bodyCols_[k];
+            step_[c].pair.centre = body.position + stepOffset_[c];
+        }
     }
 }
 
 template <class MaybeBoxes>
-[[gnu::always_inline]] inline void PhysicsWorld::TestPair(const PairCollider& x,
-                                                          const PairCollider& y, int bits,
+[[gnu::always_inline]] inline void PhysicsWorld::TestPair(const PairCollider& x, uint32_t a,
+                                                          uint32_t xMask, const PairCollider& y,
+                                                          uint32_t b,
                                                           uint64_t* overlapOut, size_t& overlaps,
                                                           uint64_t* contactOut, size_t& contacts,
                                                           MaybeBoxes) {
@@ -703,7 +710,7 @@ template <class MaybeBoxes>
     bool trigger = (flags & kPairTrigger) != 0;
     // Layers collide; not the same body (two static colliders share "no body"); a trigger or a
     // dynamic body on one side at least.
-    bool pairs = ((x.layerMask & y.layerBit) != 0) & (x.body != y.body) &
+    bool pairs = ((xMask & y.layerBit) != 0) & (x.body != y.body) &
                  ((flags & (kPairTrigger | kPairDynamic)) != 0);
     // The exact test (ShapesWithin), with its sums in the same order.
     float gap = trigger ? 0.0f : kContactOffset;
@@ -725,19 +732,17 @@ template <class MaybeBoxes>
         near = ox * ox + oy * oy + oz * oz < reach * reach;
     }
     bool keep = pairs & near;
-    // The lower rank (the lower order) first, swapped by masks rather than a branch.
-    uint32_t swap = 0u - static_cast<uint32_t>(y.rank < x.rank);
-    uint32_t diff = (x.rank ^ y.rank) & swap;
-    uint64_t key = (static_cast<uint64_t>(x.rank ^ diff) << bits) | (y.rank ^ diff);
+    uint64_t key = (uint64_t{a} << 32) | b;
     overlapOut[overlaps] = key;
     contactOut[contacts] = key;
     overlaps += (keep & trigger) ? 1u : 0u;
     contacts += (keep & !trigger) ? 1u : 0u;
 }
 
-void PhysicsWorld::TestBatch(const PairCollider* data, const PairCollider& x, const uint32_t* bs,
-                             uint32_t count, int bits, uint64_t* overlapOut, size_t& overlaps,
-                             uint64_t* contactOut, size_t& contacts) {
+void PhysicsWorld::TestBatch(const PairCollider* data, uint32_t a, uint32_t xMask,
+                             const uint32_t* bs, uint32_t count, uint64_t* overlapOut,
+                             size_t& overlaps, uint64_t* contactOut, size_t& contacts) {
+    const PairCollider& x = data[a];
     // Counted in locals: the outputs' stores could otherwise alias the counts.
     size_t nOverlaps = overlaps;
     size_t nContacts = contacts;
@@ -752,7 +757,7 @@ void PhysicsWorld::TestBatch(const PairCollider* data, const PairCollider& x, co
     const __m128 xhx = _mm_set1_ps(x.half.x);
     const __m128 xhy = _mm_set1_ps(x.half.y);
     const __m128 xhz = _mm_set1_ps(x.half.z);
-    const __m128i xmask = _mm_set1_epi32(static_cast<int>(x.layerMask));
+    const __m128i xmask = _mm_set1_epi32(static_cast<int>(xMask));
     const __m128i xbody = _mm_set1_epi32(static_cast<int>(x.body));
     const __m128i xflags = _mm_set1_epi32(static_cast<int>(x.flags));
     const __m128i zeroi = _mm_setzero_si128();
@@ -776,17 +781,22 @@ void PhysicsWorld::TestBatch(const PairCollider* data, const PairCollider& x, co
         const float* y1 = reinterpret_cast<const float*>(&data[b1]);
         const float* y2 = reinterpret_cast<const float*>(&data[b2]);
         const float* y3 = reinterpret_cast<const float*>(&data[b3]);
-        __m128 cx = _mm_load_ps(y0), cy = _mm_load_ps(y1), cz = _mm_load_ps(y2),
-               r = _mm_load_ps(y3);
+        __m128 cx = _mm_loadu_ps(y0), cy = _mm_loadu_ps(y1), cz = _mm_loadu_ps(y2),
+               r = _mm_loadu_ps(y3);
         _MM_TRANSPOSE4_PS(cx, cy, cz, r);
-        __m128 hx = _mm_load_ps(y0 + 4), hy = _mm_load_ps(y1 + 4), hz = _mm_load_ps(y2 + 4),
-               lbit = _mm_load_ps(y3 + 4);
+        __m128 hx = _mm_loadu_ps(y0 + 4), hy = _mm_loadu_ps(y1 + 4), hz = _mm_loadu_ps(y2 + 4),
+               lbit = _mm_loadu_ps(y3 + 4);
         _MM_TRANSPOSE4_PS(hx, hy, hz, lbit);
-        __m128 lmask = _mm_load_ps(y0 + 8), body = _mm_load_ps(y1 + 8), rank = _mm_load_ps(y2 + 8),
-               flagsF = _mm_load_ps(y3 + 8);
-        _MM_TRANSPOSE4_PS(lmask, body, rank, flagsF);
-        (void)lmask;
-        (void)rank;
+        // The last row: body and flags of two at a time, then split into lanes.
+        auto rest = [](const float* p, const float* q) {
+            return _mm_castsi128_ps(
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 8))));
+        };
+        __m128 rest01 = rest(y0, y1);
+        __m128 rest23 = rest(y2, y3);
+        __m128 body = _mm_shuffle_ps(rest01, rest23, _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 flagsF = _mm_shuffle_ps(rest01, rest23, _MM_SHUFFLE(3, 1, 3, 1));
         __m128i yflags = _mm_castps_si128(flagsF);
         __m128i flags = _mm_or_si128(xflags, yflags);
         __m128i trigger = _mm_cmpgt_epi32(_mm_and_si128(flags, triggerBit), zeroi);
@@ -823,10 +833,7 @@ void PhysicsWorld::TestBatch(const PairCollider* data, const PairCollider& x, co
         uint32_t contactBits = keepBits & ~triggerBits;
         const uint32_t ys[4] = {b0, b1, b2, b3};
         for (uint32_t lane = 0; lane < 4; ++lane) {
-            uint32_t yr = data[ys[lane]].rank;
-            uint32_t swap = 0u - static_cast<uint32_t>(yr < x.rank);
-            uint32_t diff = (x.rank ^ yr) & swap;
-            uint64_t key = (static_cast<uint64_t>(x.rank ^ diff) << bits) | (yr ^ diff);
+            uint64_t key = (uint64_t{a} << 32) | ys[lane];
             overlapOut[nOverlaps] = key;
             contactOut[nContacts] = key;
             nOverlaps += (overlapBits >> lane) & 1u;
@@ -836,13 +843,13 @@ void PhysicsWorld::TestBatch(const PairCollider* data, const PairCollider& x, co
 #endif
     if ((x.flags & kPairBox) == 0) {
         for (; i < count; ++i) {
-            TestPair(x, data[bs[i]], bits, overlapOut, nOverlaps, contactOut, nContacts,
-                     std::false_type{});
+            TestPair(x, a, xMask, data[bs[i]], bs[i], overlapOut, nOverlaps, contactOut,
+                     nContacts, std::false_type{});
         }
     } else {
         for (; i < count; ++i) {
-            TestPair(x, data[bs[i]], bits, overlapOut, nOverlaps, contactOut, nContacts,
-                     std::true_type{});
+            TestPair(x, a, xMask, data[bs[i]], bs[i], overlapOut, nOverlaps, contactOut,
+                     nContacts, std::true_type{});
         }
     }
     overlaps = nOverlaps;
@@ -855,20 +862,18 @@ void PhysicsWorld::FindPairs() {
     layerBits_.resize(n);
     layerMasksOf_.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        StepCollider& sc = step_[k];
-        Shape& shape = sc.shape;
-        uint32_t body = sc.filter.body;
-        if (body != kNoBody) {
-            shape.centre = bodies_[body].state.position + stepOffset_[k];
-        }
+        const PairCollider& c = step_[k].pair;
         // Half the contact offset on every side: solids nearer than the offset share bounds.
-        bounds_[k] = ShapeBounds(shape, kContactOffset * 0.5f);
-        layerBits_[k] = sc.filter.layerBit;
-        layerMasksOf_[k] = sc.filter.layerMask;
+        bounds_[k] = ShapeBounds(ShapeOf(c), kContactOffset * 0.5f);
+        layerBits_[k] = c.layerBit;
+        layerMasksOf_[k] = LayerMaskOf(c);
     }
     broad_.Build(bounds_, layerBits_, layerMasksOf_);
-    // Made in cell order, so a cell's neighbours sit side by side for the pair loop.
+    // Copied in cell order, so a cell's neighbours sit side by side for the pair loop.
     pairData_.resize(n);
+    lastPositionAt_.resize(n);
+    cellSlots_.resize(n);
+    lastPositionOf_.resize(colliders_.size(), kNone);
     std::span<const uint32_t> cellOrder = broad_.CellOrder();
     for (size_t pos = 0; pos < n; ++pos) {
 #if defined(__GNUC__)
@@ -878,19 +883,16 @@ void PhysicsWorld::FindPairs() {
             __builtin_prefetch(&step_[cellOrder[pos + kAhead]]);
         }
 #endif
-        const StepCollider& sc = step_[cellOrder[pos]];
-        const Shape& shape = sc.shape;
-        PairCollider& pc = pairData_[pos];
-        bool box = shape.kind == ShapeKind::Box;
-        pc.centre = shape.centre;
-        pc.radius = box ? 0.0f : shape.radius;
-        pc.half = box ? shape.half : Vec3(0.0f);
-        pc.layerBit = sc.filter.layerBit;
-        pc.layerMask = sc.filter.layerMask;
-        pc.body = sc.filter.body;
-        pc.rank = sc.rank;
-        pc.flags = (sc.filter.trigger ? kPairTrigger : 0u) |
-                   (sc.filter.dynamic ? kPairDynamic : 0u) | (box ? kPairBox : 0u);
+        uint32_t k = cellOrder[pos];
+        const StepCollider& sc = step_[k];
+        pairData_[pos] = sc.pair;
+        // Where the collider was in the last step's cell order, if it took part.
+        uint32_t last = sc.lastPosition;
+        lastPositionAt_[pos] = last < lastSlots_.size() && lastSlots_[last] == sc.slot
+                                   ? last
+                                   : static_cast<uint32_t>(lastSlots_.size());
+        lastPositionOf_[sc.slot] = static_cast<uint32_t>(pos);
+        cellSlots_[pos] = sc.slot;
     }
 
     // Keys are written at every candidate and kept by advancing the count, so the filter and
@@ -898,7 +900,6 @@ void PhysicsWorld::FindPairs() {
     size_t overlaps = 0;
     size_t contacts = 0;
     const PairCollider* data = pairData_.data();
-    int bits = static_cast<int>(rankBits_);
     broad_.ForEachSortedBatch([&](uint32_t a, const uint32_t* bs, uint32_t count) {
         // Only grown, never shrunk: no filling of the buffers at every step. Room for every
         // candidate kept, plus the spare lanes of a last group of 4, which write past them.
@@ -911,10 +912,14 @@ void PhysicsWorld::FindPairs() {
         }
         uint64_t* overlapOut = foundPairs_.data();
         uint64_t* contactOut = foundContacts_.data();
-        TestBatch(data, data[a], bs, count, bits, overlapOut, overlaps, contactOut, contacts);
+        TestBatch(data, a, LayerMaskOf(data[a]), bs, count, overlapOut, overlaps, contactOut,
+                  contacts);
     });
-    SortKeys(foundPairs_.data(), overlaps, pairKeys_);
-    SortKeys(foundContacts_.data(), contacts, contactKeys_);
+    TrackPairs(foundPairs_.data(), overlaps, overlaps_, enterKeys_, &exitKeys_);
+    TrackPairs(foundContacts_.data(), contacts, contacts_, touchKeys_, nullptr);
+    livePairs_ = overlaps;
+    std::swap(lastSlots_, cellSlots_);
+    adjacencyValid_ = false;
 }
 
 void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
@@ -924,69 +929,204 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
                    " is not a finite, non-negative number; step skipped");
         return;
     }
-    // Last step's pairs under this step's ranks. With no collider added, removed or reordered
-    // since, those are last step's keys as they stand (RemoveCollider's ended pairs only exist
-    // after a removal).
     // Ranked again only after an addition or a removal; an edited order is caught while the
     // colliders are gathered (which reads every description anyway), and then they are ranked
     // and gathered again.
-    bool reranked = rankStale_ && RankColliders();
-    rankStale_ = false;
-    if (reranked || !keysValid_) {
-        KeysOf(pairs_, oldPairKeys_);
-        KeysOf(contacts_, oldContactKeys_);
-    } else {
-        std::swap(oldPairKeys_, pairKeys_);
-        std::swap(oldContactKeys_, contactKeys_);
+    if (rankStale_) {
+        RankColliders();
+        rankStale_ = false;
     }
     Integrate(dt);
     if (!GatherColliders()) {
         RankColliders();
-        KeysOf(pairs_, oldPairKeys_);
-        KeysOf(contacts_, oldContactKeys_);
         GatherColliders();
     }
     Resolve();
     FindPairs();
-
-    // Exits and enters from the difference of two sorted key lists, each group in pair order.
-    uint64_t mask = (uint64_t{1} << rankBits_) - 1;
-    auto event = [&](PhysicsEventKind kind, uint64_t key) {
-        return PhysicsEvent{kind, byOrder_[key >> rankBits_], byOrder_[key & mask]};
-    };
-    enters_.clear();
-    const std::vector<uint64_t>& before = oldPairKeys_;
-    const std::vector<uint64_t>& now = pairKeys_;
-    size_t i = 0;
-    size_t j = 0;
-    while (i < before.size() || j < now.size()) {
-        if (j == now.size() || (i < before.size() && before[i] < now[j])) {
-            events.push_back(event(PhysicsEventKind::Exit, before[i++]));
-        } else if (i == before.size() || now[j] < before[i]) {
-            enters_.push_back(event(PhysicsEventKind::Enter, now[j++]));
-        } else {
-            ++i;
-            ++j;
-        }
-    }
-    events.insert(events.end(), enters_.begin(), enters_.end());
+    AddEvents(PhysicsEventKind::Exit, exitKeys_, events);
+    AddEvents(PhysicsEventKind::Enter, enterKeys_, events);
     // Contacts: the touching pairs that did not touch last step.
-    i = 0;
-    for (uint64_t key : contactKeys_) {
-        while (i < oldContactKeys_.size() && oldContactKeys_[i] < key) {
-            ++i;
-        }
-        if (i < oldContactKeys_.size() && oldContactKeys_[i] == key) {
+    AddEvents(PhysicsEventKind::Contact, touchKeys_, events);
+}
+
+void PhysicsWorld::AddEvents(PhysicsEventKind kind, const std::vector<uint64_t>& keys,
+                             std::vector<PhysicsEvent>& events) {
+    // Every collider of a pair in force is live, so ranked.
+    eventKeys_.clear();
+    for (uint64_t key : keys) {
+        uint64_t rx = rankOfSlot_[key >> 32];
+        uint64_t ry = rankOfSlot_[key & 0xFFFFFFFFu];
+        eventKeys_.push_back(rx < ry ? (rx << rankBits_) | ry : (ry << rankBits_) | rx);
+    }
+    SortKeys(eventKeys_);
+    uint64_t mask = (uint64_t{1} << rankBits_) - 1;
+    for (uint64_t key : eventKeys_) {
+        events.push_back(PhysicsEvent{kind, byOrder_[key >> rankBits_], byOrder_[key & mask]});
+    }
+}
+
+// ---- Pair lists --------------------------------------------------------------------------------
+
+void PhysicsWorld::PairLists::Build(const uint64_t* keys, size_t count, size_t positions,
+                                    PairLists& last, const uint32_t* lastPositionAt,
+                                    std::vector<uint64_t>& began) {
+    began.clear();
+    start_.assign(positions + 2, 0);
+    partner_.resize(count + kWindow);
+    state_.assign(count, kInForce);
+    uint32_t* counts = start_.data() + 1;
+    uint32_t* partner = partner_.data();
+    const uint32_t* lastStart = last.start_.data();
+    const uint32_t* lastPartner = last.partner_.data();
+    State* lastState = last.state_.data();
+    // The position handed the previous key, and where in its last list the next pair is
+    // expected: one past the last one found there.
+    uint32_t owner = kNone;
+    uint32_t cursor = 0;
+    uint32_t end = 0;
+    uint32_t disorder = 0;
+    uint32_t prevPartner = 0;
+    for (size_t f = 0; f < count; ++f) {
+        uint64_t key = keys[f];
+        uint32_t a = static_cast<uint32_t>(key >> 32);
+        uint32_t b = static_cast<uint32_t>(key);
+        ++counts[a];
+        partner[f] = b;
+        // The lists must come position after position, each in the order above (after `a`
+        // ascending, then before `a` ascending): checked without a branch.
+        bool same = a == owner;
+        disorder |= static_cast<uint32_t>(a < owner && owner != kNone);
+        disorder |= static_cast<uint32_t>(same & !(prevPartner < b ? prevPartner > a || b < a
+                                                                   : prevPartner > a && b < a));
+        prevPartner = b;
+        // A new position: its last list, from the start (the place past the last positions,
+        // whose list is empty, for a collider that took no part).
+        uint32_t la = lastPositionAt[a];
+        cursor = same ? cursor : lastStart[la];
+        end = same ? end : lastStart[la + 1];
+        owner = a;
+        uint32_t lb = lastPositionAt[b];
+        if (cursor < end && lastPartner[cursor] == lb) {
+            lastState[cursor] = kFoundAgain;
+            ++cursor;
             continue;
         }
-        events.push_back(event(PhysicsEventKind::Contact, key));
+        // Not where expected: the pair may sit elsewhere in the list, or in the partner's
+        // list if the broad phase handed it the other way last step.
+        uint32_t entry = last.Search(la, lb, cursor);
+        if (entry != kNoEntry) {
+            cursor = entry + 1;
+        } else {
+            entry = last.Search(lb, la, lastStart[lb]);
+        }
+        if (entry != kNoEntry) {
+            lastState[entry] = kFoundAgain;
+        } else {
+            began.push_back(key);
+        }
     }
+    // Counted one place up, the sums leave each position's first entry at its place.
+    for (size_t p = 1; p < start_.size(); ++p) {
+        start_[p] += start_[p - 1];
+    }
+    if (disorder != 0) {
+        Reorder(keys, count);
+    }
+}
 
-    StorePairs(pairKeys_, pairs_);
-    StorePairs(contactKeys_, contacts_);
-    livePairs_ = pairs_.size();
-    adjacencyValid_ = false;
-    keysValid_ = true;
+void PhysicsWorld::PairLists::Reorder(const uint64_t* keys, size_t count) {
+    // A counting sort by position (start_ holds each position's first entry), then each list
+    // sorted and turned so the partners after the position come first.
+    std::vector<uint32_t> next(start_.begin(), start_.end() - 2);
+    for (size_t f = 0; f < count; ++f) {
+        partner_[next[keys[f] >> 32]++] = static_cast<uint32_t>(keys[f]);
+    }
+    for (size_t p = 0; p + 2 < start_.size(); ++p) {
+        uint32_t* first = partner_.data() + start_[p];
+        uint32_t* last = partner_.data() + start_[p + 1];
+        std::sort(first, last);
+        std::rotate(first, std::upper_bound(first, last, static_cast<uint32_t>(p)), last);
+    }
+}
+
+uint32_t PhysicsWorld::PairLists::Scan(uint32_t first, uint32_t count, uint32_t partner) const {
+    const uint32_t* at = partner_.data() + first;
+#if defined(THRONG_PHYSICS_SSE)
+    // Four compares of four entries, the ones past `count` masked off.
+    __m128i u = _mm_set1_epi32(static_cast<int>(partner));
+    uint32_t hits = 0;
+    for (uint32_t k = 0; k < kWindow; k += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+        hits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, u))))
+                << k;
+    }
+    hits &= (1u << count) - 1;
+    return hits != 0 ? first + static_cast<uint32_t>(std::countr_zero(hits)) : kNoEntry;
+#else
+    for (uint32_t k = 0; k < count; ++k) {
+        if (at[k] == partner) {
+            return first + k;
+        }
+    }
+    return kNoEntry;
+#endif
+}
+
+uint32_t PhysicsWorld::PairLists::Search(uint32_t position, uint32_t partner,
+                                         uint32_t near) const {
+    uint32_t first = start_[position];
+    uint32_t last = start_[position + 1];
+    if (last - first <= kWindow) {
+        return Scan(first, last - first, partner);
+    }
+    // A long list: first the entries about `near` (a pair skipped by the cursor, as the one
+    // before it ended, or two partners handed over in the other order), then a search.
+    uint32_t from = std::min(std::max(near, first + kWindow / 4) - kWindow / 4, last - kWindow);
+    uint32_t entry = Scan(from, kWindow, partner);
+    if (entry != kNoEntry) {
+        return entry;
+    }
+    // The run after the position, then the run before it, each ascending.
+    const uint32_t* begin = partner_.data() + first;
+    const uint32_t* stop = partner_.data() + last;
+    const uint32_t* split =
+        std::partition_point(begin, stop, [position](uint32_t v) { return v > position; });
+    const uint32_t* lo = partner > position ? begin : split;
+    const uint32_t* hi = partner > position ? split : stop;
+    const uint32_t* hit = std::lower_bound(lo, hi, partner);
+    return hit != hi && *hit == partner ? static_cast<uint32_t>(hit - partner_.data()) : kNoEntry;
+}
+
+uint32_t PhysicsWorld::PairLists::OwnerOf(uint32_t entry) const {
+    return static_cast<uint32_t>(std::upper_bound(start_.begin(), start_.end(), entry) -
+                                 start_.begin() - 1);
+}
+
+void PhysicsWorld::TrackPairs(const uint64_t* keys, size_t count, PairLists& lists,
+                              std::vector<uint64_t>& began, std::vector<uint64_t>* ended) {
+    spareLists_.Build(keys, count, cellSlots_.size(), lists, lastPositionAt_.data(), began);
+    for (uint64_t& key : began) {
+        key = (uint64_t{cellSlots_[key >> 32]} << 32) | cellSlots_[key & 0xFFFFFFFFu];
+    }
+    // The pairs of the last step not found again (and not ended by a removal) ended: the
+    // entries still in force, gathered without a branch per entry.
+    if (ended != nullptr) {
+        size_t entries = lists.Entries();
+        scratch_.resize(entries + 1);
+        uint32_t* out = scratch_.data();
+        size_t n = 0;
+        for (size_t e = 0; e < entries; ++e) {
+            out[n] = static_cast<uint32_t>(e);
+            n += static_cast<size_t>(lists.StateOf(e) == PairLists::kInForce);
+        }
+        ended->clear();
+        for (size_t k = 0; k < n; ++k) {
+            uint32_t e = out[k];
+            ended->push_back((uint64_t{lastSlots_[lists.OwnerOf(e)]} << 32) |
+                             lastSlots_[lists.Partner(e)]);
+        }
+    }
+    std::swap(lists, spareLists_);
 }
 
 }  // namespace engine

@@ -129,54 +129,86 @@ private:
         bool alive = false;
         bool reported = false;  // left out of a step, already logged
     };
-    // An overlap or contact in force; `a` has the lower order. a == kNoCollider: ended by
-    // RemoveCollider.
-    struct IdPair {
-        ColliderId a = kNoCollider;
-        ColliderId b = kNoCollider;
-    };
-    // What the pair filter reads of a collider this step.
-    struct StepFilter {
-        uint32_t layerBit = 0;
-        uint32_t layerMask = 0;
-        uint32_t body = kNoBody;  // body slot
-        bool trigger = false;
-        bool dynamic = false;
+    // The overlaps (or the contacts) found by a step, by the positions of their colliders in
+    // that step's cell order. The broad phase hands out each box's pairs together, box after
+    // box in cell order, so they are kept that way: per position, the partners it was handed,
+    // first those after it and then those before it, each run ascending. The next step's cell
+    // order is much the same, so it meets its pairs nearly in the same order as these lists
+    // hold them, and looks each up at a cursor that walks them.
+    class PairLists {
+    public:
+        enum State : uint8_t { kInForce, kFoundAgain, kEnded };
+        static constexpr uint32_t kNoEntry = ~0u;
+
+        // Made from this step's `count` pair keys (the position handed the pair above its
+        // partner's), in the order found, over `positions` positions; every pair in force. On
+        // the way each pair is looked up in `last` (the last step's lists, where this step's
+        // position p was lastPositionAt[p]) and marked there when found again; `began` gets
+        // the keys of those that were not in force.
+        void Build(const uint64_t* keys, size_t count, size_t positions, PairLists& last,
+                   const uint32_t* lastPositionAt, std::vector<uint64_t>& began);
+        size_t Positions() const { return start_.size() - 2; }
+        size_t Entries() const { return state_.size(); }
+        uint32_t Start(size_t position) const { return start_[position]; }
+        uint32_t Partner(size_t entry) const { return partner_[entry]; }
+        State& StateOf(size_t entry) { return state_[entry]; }
+        State StateOf(size_t entry) const { return state_[entry]; }
+        // The position whose list holds `entry` (a search: for the few pairs that ended).
+        uint32_t OwnerOf(uint32_t entry) const;
+
+    private:
+        // The entry of `partner` in the list of `position`, or kNoEntry; `near` is an entry of
+        // the list where it may well be.
+        uint32_t Search(uint32_t position, uint32_t partner, uint32_t near) const;
+        // The entry of `partner` among the `count` <= kWindow entries from `first`, or kNoEntry.
+        uint32_t Scan(uint32_t first, uint32_t count, uint32_t partner) const;
+        // Puts every list in the order above, should the keys not have come that way.
+        void Reorder(const uint64_t* keys, size_t count);
+
+        static constexpr uint32_t kWindow = 16;  // entries Scan compares at once
+        // Per position, its first entry; then the end, twice (a last position with no pairs).
+        std::vector<uint32_t> start_ = {0, 0};
+        // Per entry, the partner's position; kWindow entries of padding.
+        std::vector<uint32_t> partner_ = std::vector<uint32_t>(kWindow);
+        std::vector<State> state_;
     };
 
-    // A collider as this step sees it: its shape at its world centre, what the pair filter
-    // reads, and its rank.
-    struct StepCollider {
-        Shape shape;
-        StepFilter filter;
-        uint32_t rank = 0;
-    };
-
-    // What the pair loop reads of a collider, copied into the broad phase's cell order so the
-    // colliders of neighbouring cells sit side by side. The shape is a rounded box: a sphere has
-    // no half extents, a box no radius, which lets one test serve spheres and sphere-box pairs.
-    // Three 16-byte rows (centre and radius; half extents and layer bit; the rest), so four of
-    // them load and transpose into one lane per collider.
-    struct alignas(16) PairCollider {
+    // A collider as this step sees it: its shape at its world centre as a rounded box (a sphere
+    // has no half extents, a box no radius, which lets one test serve spheres and sphere-box
+    // pairs), and what the pair filter reads. Made in rank order, then copied into the broad
+    // phase's cell order for the pair loop, so the colliders of neighbouring cells sit side by
+    // side. Rows of 16, 16 and 8 bytes (centre and radius; half extents and layer bit; body and
+    // flags), so four of them load and transpose into one lane per collider.
+    struct PairCollider {
         Vec3 centre{0.0f};
         float radius = 0.0f;
         Vec3 half{0.0f};
         uint32_t layerBit = 0;
-        uint32_t layerMask = 0;
-        uint32_t body = kNoBody;
-        uint32_t rank = 0;
-        uint32_t flags = 0;  // kPairTrigger, kPairDynamic, kPairBox
+        uint32_t body = kNoBody;  // body slot
+        uint32_t flags = 0;       // kPairTrigger, kPairDynamic, kPairBox, layer << kPairLayer
     };
     static constexpr uint32_t kPairTrigger = 1;
     static constexpr uint32_t kPairDynamic = 2;
     static constexpr uint32_t kPairBox = 4;
+    static constexpr int kPairLayer = 8;
+    static Shape ShapeOf(const PairCollider& c) {
+        return Shape{(c.flags & kPairBox) != 0 ? ShapeKind::Box : ShapeKind::Sphere, c.centre,
+                     c.radius, c.half};
+    }
+    uint32_t LayerMaskOf(const PairCollider& c) const { return layerMasks_[c.flags >> kPairLayer]; }
+    // A collider taking part in this step, in rank order: what the pair loop reads of it, its
+    // slot, and where it was in the last step's cell order (lastPositionOf_, still to be
+    // checked).
+    struct StepCollider {
+        PairCollider pair;
+        uint32_t slot = 0;
+        uint32_t lastPosition = 0;
+    };
 
     int BodySlotOf(BodyId id) const;  // -1 when not a live body
     int ColliderSlotOf(ColliderId id) const;
-    // True when the ranks changed since the last ranking.
-    bool RankColliders();
-    void KeysOf(const std::vector<IdPair>& pairs, std::vector<uint64_t>& keys);
-    void StorePairs(const std::vector<uint64_t>& keys, std::vector<IdPair>& pairs) const;
+    void RankColliders();
+    // Sorts keys of two ranks (lower rank above).
     void SortKeys(std::vector<uint64_t>& keys);
     void SortKeys(const uint64_t* in, size_t count, std::vector<uint64_t>& out);
     void Integrate(float dt);
@@ -188,13 +220,24 @@ private:
     // in one by advancing its count (no branch per candidate). MaybeBoxes: whether both can be
     // boxes.
     // TestPair over a batch of candidates of `x`, four at a time where the processor allows.
-    static void TestBatch(const PairCollider* data, const PairCollider& x, const uint32_t* bs,
-                          uint32_t count, int bits, uint64_t* overlapOut, size_t& overlaps,
+    // Positions in the broad phase's cell order; a pair's key is the position of the box it
+    // was handed to (`a`, `x`) above its partner's.
+    // `xMask`: the layer mask of the collider at `a`.
+    static void TestBatch(const PairCollider* data, uint32_t a, uint32_t xMask, const uint32_t* bs,
+                          uint32_t count, uint64_t* overlapOut, size_t& overlaps,
                           uint64_t* contactOut, size_t& contacts);
     template <class MaybeBoxes>
-    static void TestPair(const PairCollider& x, const PairCollider& y, int bits,
-                         uint64_t* overlapOut, size_t& overlaps, uint64_t* contactOut,
+    static void TestPair(const PairCollider& x, uint32_t a, uint32_t xMask, const PairCollider& y,
+                         uint32_t b, uint64_t* overlapOut, size_t& overlaps, uint64_t* contactOut,
                          size_t& contacts, MaybeBoxes);
+    // This step's pairs (`count` keys of two positions) against last step's `lists`, which
+    // they then replace: `began` gets the pairs that were not in force, `ended` (when given)
+    // those no longer in force, both as keys of two slots.
+    void TrackPairs(const uint64_t* keys, size_t count, PairLists& lists,
+                    std::vector<uint64_t>& began, std::vector<uint64_t>* ended);
+    // Appends to `events` one event of `kind` per key of two slots, in pair order.
+    void AddEvents(PhysicsEventKind kind, const std::vector<uint64_t>& keys,
+                   std::vector<PhysicsEvent>& events);
     void BuildAdjacency();
 
     std::vector<BodySlot> bodies_;
@@ -209,27 +252,30 @@ private:
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
 
     // Live colliders by (order, handle), with removed ones dropped at the next step; a
-    // collider's place in it is its rank, and a pair's sort key is its two ranks side by side.
+    // collider's place in it is its rank, and an event's sort key is its two ranks side by side.
     std::vector<ColliderId> byOrder_;
     std::vector<ColliderId> lateOrder_;  // added below the last order since the last step
     std::vector<ColliderId> mergeScratch_;
     uint64_t lastOrder_ = 0;          // order of byOrder_'s last collider
-    std::vector<uint32_t> rankOfId_;  // by handle, as of the last ranking; ~0u once removed
+    std::vector<uint32_t> rankOfSlot_;  // as of the last ranking
     uint32_t rankBits_ = 1;
     size_t rankedCount_ = 0;  // colliders in the last ranking
     bool rankStale_ = true;   // a collider was added or removed since the last ranking
-    // pairKeys_ and contactKeys_ hold pairs_ and contacts_ under the current ranks.
-    bool keysValid_ = false;
 
-    // Overlaps and contacts in force after the last step, in order.
-    std::vector<IdPair> pairs_;
-    std::vector<IdPair> contacts_;
+    // The overlaps and contacts of the last step, by position in its cell order, and the slot
+    // at each position (kNone once its collider was removed).
+    PairLists overlaps_;
+    PairLists contacts_;
+    PairLists spareLists_;
+    std::vector<uint32_t> lastSlots_;
+    std::vector<uint32_t> lastPositionOf_;  // per slot; valid where lastSlots_ names it back
     size_t livePairs_ = 0;
-    // Per collider slot, the indices into pairs_ of its overlaps; built on the first removal
-    // after a step.
+    // Per position of the last step, the overlap entries where it is the partner; built on the
+    // first removal after a step.
     bool adjacencyValid_ = false;
     std::vector<uint32_t> adjStart_;
-    std::vector<uint32_t> adjPairs_;
+    std::vector<uint32_t> adjEntries_;
+    std::vector<uint32_t> adjOwner_;  // the position whose list holds each of adjEntries_
 
     // Step scratch, kept between steps so a steady state allocates nothing. Step colliders are
     // in rank order.
@@ -245,10 +291,10 @@ private:
     std::vector<uint32_t> candidates_;
     std::vector<Aabb> bounds_;
     std::vector<PairCollider> pairData_;  // in the broad phase's cell order
-    std::vector<uint64_t> oldPairKeys_;
-    std::vector<uint64_t> oldContactKeys_;
-    std::vector<uint64_t> pairKeys_;
-    std::vector<uint64_t> contactKeys_;
+    std::vector<uint32_t> cellSlots_;     // slot at each position
+    std::vector<uint32_t> scratch_;
+    // Per position, the collider's position in the last step; past them if it took no part.
+    std::vector<uint32_t> lastPositionAt_;
     std::vector<uint64_t> sortScratch_;
     std::vector<uint64_t> sortInput_;
     std::vector<uint64_t> foundPairs_;  // this step's keys as found; kept at their largest size
@@ -256,7 +302,10 @@ private:
     std::vector<uint32_t> layerBits_;     // by step index, for the broad phase
     std::vector<uint32_t> layerMasksOf_;  // by step index
     std::vector<uint32_t> radixCounts_;
-    std::vector<PhysicsEvent> enters_;
+    std::vector<uint64_t> exitKeys_;  // this step's changes, as pair keys
+    std::vector<uint64_t> enterKeys_;
+    std::vector<uint64_t> touchKeys_;
+    std::vector<uint64_t> eventKeys_;
     BroadPhase broad_;
     BroadPhase staticBroad_;
 

@@ -10,9 +10,9 @@
 
 namespace game {
 
-engine::Ref<engine::Entity> Shoot::BulletSpawnParent() const {
-    engine::Ref<GameManager> match = GameManager::Instance();
-    return match ? match->bulletSpawnParent : engine::Ref<engine::Entity>();
+engine::Entity* Shoot::BulletSpawnParent() const {
+    const engine::Ref<GameManager>& match = GameManager::Instance();
+    return match ? match->bulletSpawnParent.Get() : nullptr;
 }
 
 void Shoot::AttackTo(const engine::Ref<engine::Entity>& _target) {
@@ -30,7 +30,7 @@ void Shoot::AttackTo(const engine::Ref<engine::Entity>& _target) {
     }
     const engine::Vec3 muzzle = shootPoint ? shootPoint->Position() : GetEntity().Position();
     engine::Ref<engine::Entity> bullet = engine::Instantiate(
-        bulletTemplate, muzzle, engine::Quat(1.0f, 0.0f, 0.0f, 0.0f), BulletSpawnParent().Get());
+        bulletTemplate, muzzle, engine::Quat(1.0f, 0.0f, 0.0f, 0.0f), BulletSpawnParent());
     if (!bullet) {
         lastShootTime = now;  // the loader has said why
         return;
@@ -45,8 +45,7 @@ void Shoot::AttackTo(const engine::Ref<engine::Entity>& _target) {
         return;
     }
     flight->myTarget = _target;
-    engine::Ref<GameManager> match = GameManager::Instance();
-    if (match) {
+    if (const engine::Ref<GameManager>& match = GameManager::Instance()) {
         match->shootedTargets.push_back(_target);
         match->PruneShootedTargets();
     }

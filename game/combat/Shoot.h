@@ -29,8 +29,8 @@ public:
     void AttackTo(const engine::Ref<engine::Entity>& _target);
 
 private:
-    // The match's parent entity for bullets (none without a match script).
-    engine::Ref<engine::Entity> BulletSpawnParent() const;
+    // The match's parent entity for bullets (none without a match script, or once it is gone).
+    engine::Entity* BulletSpawnParent() const;
 };
 
 }  // namespace game

@@ -69,23 +69,35 @@ void GameManager::PeopleTeamed(engine::Entity* people) {
     onPeopleTeamed.Raise(people);
 }
 
-bool GameManager::RemoveShootedTarget(const engine::Entity* target) {
-    for (auto it = shootedTargets.begin(); it != shootedTargets.end(); ++it) {
-        if (*it == target) {
-            shootedTargets.erase(it);
-            return true;
-        }
+std::vector<engine::Ref<engine::Entity>>::const_iterator GameManager::FindShootedTarget(
+    const engine::Entity* target) const {
+    // The first entry equal to `target` as references compare. For a target that exists that
+    // is the first entry sharing its liveness token (a shared token is a shared life), so the
+    // list is searched without reading the token of every entry it passes, nor copying the
+    // target's reference for each of them.
+    const engine::Ref<engine::Entity> wanted(const_cast<engine::Entity*>(target));
+    if (wanted) {
+        return std::find_if(shootedTargets.begin(), shootedTargets.end(),
+                            [&wanted](const engine::Ref<engine::Entity>& e) {
+                                return e.IsSet() && e.TokenPtr() == wanted.TokenPtr();
+                            });
     }
-    return false;
+    // No target, or one that is gone: equal to the first entry that is gone too.
+    return std::find_if(shootedTargets.begin(), shootedTargets.end(),
+                        [](const engine::Ref<engine::Entity>& e) { return !e; });
+}
+
+bool GameManager::RemoveShootedTarget(const engine::Entity* target) {
+    auto it = FindShootedTarget(target);
+    if (it == shootedTargets.end()) {
+        return false;
+    }
+    shootedTargets.erase(it);
+    return true;
 }
 
 bool GameManager::IsShootedTarget(const engine::Entity* target) const {
-    for (const auto& e : shootedTargets) {
-        if (e == target) {
-            return true;
-        }
-    }
-    return false;
+    return FindShootedTarget(target) != shootedTargets.end();
 }
 
 void GameManager::PruneShootedTargets() {

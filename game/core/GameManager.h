@@ -17,7 +17,8 @@ public:
     // The callback type of onPeopleTeamed: one argument, the absorbed character's entity.
     using OnPeopleTeamed = engine::Event<engine::Entity*>;
 
-    static engine::Ref<GameManager> Instance() { return instance_; }
+    // By reference: a caller that only tests or calls it copies no liveness token.
+    static const engine::Ref<GameManager>& Instance() { return instance_; }
     static void SetInstance(engine::Ref<GameManager> manager) { instance_ = manager; }
 
     OnPeopleTeamed onPeopleTeamed;
@@ -54,6 +55,9 @@ public:
 private:
     // Marks the level ended; false (with an info line naming `call`) when it already was.
     bool EndLevel(const char* call);
+    // The first entry of shootedTargets equal to `target`, or the end.
+    std::vector<engine::Ref<engine::Entity>>::const_iterator FindShootedTarget(
+        const engine::Entity* target) const;
 
     static inline engine::Ref<GameManager> instance_;
     bool levelEnded_ = false;

@@ -27,6 +27,29 @@ void CharacterAnimationContoller::SetAnimationBool(std::string_view name, bool v
     }
 }
 
+void CharacterAnimationContoller::SetAnimationBool(BoolParameter parameter, bool value) {
+    // The names of BoolParameter, in its order.
+    static constexpr std::array<const char*, 3> kNames = {AttackAnim, IsRunning, IsCollectable};
+    if (!AnimatorCheck()) {
+        return;
+    }
+    if (idsOf_.TokenPtr() != myAnimator.TokenPtr()) {
+        idsOf_ = myAnimator;
+        resolvedBools_ = {};
+    }
+    engine::Animator& animator = *myAnimator;
+    const auto index = static_cast<std::size_t>(parameter);
+    ResolvedBool& resolved = resolvedBools_[index];
+    if (!resolved.resolved) {
+        // Warns, when the name is no bool of this animator, as the first call by name would.
+        resolved.id = animator.ParameterId(kNames[index], engine::AnimatorParameterType::Bool);
+        resolved.resolved = true;
+    }
+    if (animator.GetBool(resolved.id) != value) {
+        animator.SetBool(resolved.id, value);
+    }
+}
+
 void CharacterAnimationContoller::IsMoving(bool _value) {
     if (_value == isMoving) {
         return;

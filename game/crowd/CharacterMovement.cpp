@@ -12,6 +12,7 @@ namespace game {
 namespace {
 // A facing direction shorter than this is no direction (the normalised vector is zero).
 constexpr float kMinFacing = 0.1f;
+using AnimBool = CharacterAnimationContoller::BoolParameter;
 }  // namespace
 
 void CharacterMovement::onCreate() {
@@ -35,10 +36,14 @@ void CharacterMovement::onPhysicsStep() {
         return;
     }
     engine::Entity& self = GetEntity();
-    // Face the enemy being shot at while there is one, otherwise the slot.
-    engine::Ref<engine::Entity> facing = target;
-    if (stateController && stateController->Target()) {
-        facing = stateController->Target();
+    // Face the enemy being shot at while there is one, otherwise the slot. A plain pointer is
+    // enough within the step (memory is released at the destroy pass) and shares no counter.
+    const engine::Entity* facing = target.Raw();
+    if (stateController) {
+        const engine::Ref<engine::Entity>& enemy = stateController->Target();
+        if (enemy) {
+            facing = enemy.Raw();
+        }
     }
     const engine::Vec3 position = self.Position();
     const engine::Vec3 u = engine::Normalize(facing->Position() - position);
@@ -50,10 +55,10 @@ void CharacterMovement::onPhysicsStep() {
         // Always toward the slot, never toward the enemy.
         self.SetPosition(engine::MoveTowards(position, target->Position(), moveSpeed * step));
         if (animationContoller) {
-            animationContoller->SetAnimationBool(CharacterAnimationContoller::IsRunning, true);
+            animationContoller->SetAnimationBool(AnimBool::IsRunning, true);
         }
     } else if (animationContoller) {
-        animationContoller->SetAnimationBool(CharacterAnimationContoller::IsRunning, false);
+        animationContoller->SetAnimationBool(AnimBool::IsRunning, false);
     }
 }
 

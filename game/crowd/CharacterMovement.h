@@ -13,14 +13,16 @@ class CharacterStateController;
 
 class CharacterMovement : public engine::Script {
 public:
+    // The references read every step come first, next to the script's own fields that the
+    // scene's step pass reads: a crowd of characters then costs fewer cache lines.
+    // The formation slot being followed.
+    engine::Ref<engine::Entity> target;
+    engine::Ref<CharacterStateController> stateController;
+    engine::Ref<CharacterAnimationContoller> animationContoller;
     // Walking speed, world units per second.
     float moveSpeed = 0.0f;
     // Turning rate: the interpolation fraction per second.
     float rotateSpeed = 0.0f;
-    engine::Ref<CharacterAnimationContoller> animationContoller;
-    engine::Ref<CharacterStateController> stateController;
-    // The formation slot being followed.
-    engine::Ref<engine::Entity> target;
 
     void onCreate() override;
     void onPhysicsStep() override;

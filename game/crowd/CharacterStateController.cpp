@@ -18,6 +18,10 @@
 
 namespace game {
 
+namespace {
+using AnimBool = CharacterAnimationContoller::BoolParameter;
+}  // namespace
+
 void CharacterStateController::SetTeamInfo(TeamInfoes* value) {
     if (teamInfo == nullptr) {
         teamInfo = value;
@@ -72,7 +76,7 @@ void CharacterStateController::onVolumeEnter(engine::Collider& other) {
         return;
     }
     if (animationController) {
-        animationController->SetAnimationBool(CharacterAnimationContoller::IsCollectable, false);
+        animationController->SetAnimationBool(AnimBool::IsCollectable, false);
     }
     teamInfo = team;
     currentState = CharacterStates::FollowingState;
@@ -102,7 +106,7 @@ void CharacterStateController::onFrame() {
     if (!targetMasterAlive) {
         currentState = CharacterStates::IdleState;
         if (animationController) {
-            animationController->SetAnimationBool(CharacterAnimationContoller::AttackAnim, false);
+            animationController->SetAnimationBool(AnimBool::AttackAnim, false);
         }
         return;
     }
@@ -114,7 +118,7 @@ void CharacterStateController::onFrame() {
         attackManager->ShootToTarget(target);
     }
     if (animationController) {
-        animationController->SetAnimationBool(CharacterAnimationContoller::AttackAnim, true);
+        animationController->SetAnimationBool(AnimBool::AttackAnim, true);
     }
 }
 
@@ -144,8 +148,7 @@ void CharacterStateController::GetDamage() {
     }
     myHealth -= 1;
     if (myHealth >= 1) {
-        engine::Ref<GameManager> match = GameManager::Instance();
-        if (match) {
+        if (const engine::Ref<GameManager>& match = GameManager::Instance()) {
             match->RemoveShootedTarget(&GetEntity());
         }
         return;
@@ -216,8 +219,8 @@ void CharacterStateController::CheckDiedMasterIsMine(TeamMaster* master) {
     }
     currentState = CharacterStates::IdleState;
     if (animationController) {
-        animationController->SetAnimationBool(CharacterAnimationContoller::IsCollectable, true);
-        animationController->SetAnimationBool(CharacterAnimationContoller::IsRunning, false);
+        animationController->SetAnimationBool(AnimBool::IsCollectable, true);
+        animationController->SetAnimationBool(AnimBool::IsRunning, false);
     }
 }
 

@@ -24,22 +24,32 @@ class TeamInfoes;
 class TeamMaster;
 
 class CharacterStateController : public engine::Script, public ISoldier {
+    // The fields a fighting character reads every frame come first, together (the target
+    // leader's damage script further below, then the public ones down to animationController):
+    // a crowd of fighters then costs the frame fewer cache lines.
+
+    // The target leader's damage script as last looked up, and the leader it was looked up on.
+    // A script stays its entity's first of its kind until it is destroyed (scripts are only
+    // appended), so it is looked up again only then or for another leader.
+    engine::Ref<ISoldier> targetSoldier_;
+    engine::Ref<TeamMaster> targetSoldierOf_;
+
 public:
     CharacterStates currentState = CharacterStates::IdleState;
-    TeamInfoes* teamInfo = nullptr;
-    engine::Ref<CharacterMovement> movementScript;
+    int myHealth = 3;
+    // The enemy being shot at, and the leader whose team is being fought.
+    engine::Ref<engine::Entity> target;
+    engine::Ref<TeamMaster> targetMaster;
     engine::Ref<CharacterAttackManager> attackManager;
     engine::Ref<CharacterAnimationContoller> animationController;
+    TeamInfoes* teamInfo = nullptr;
+    engine::Ref<CharacterMovement> movementScript;
     // Death effects by team: 0 for characters recruited by the player's crowd circle, 1 for team
     // Red, 2 for every other team.
     std::vector<engine::Ref<engine::ParticleEffect>> dieParticles;
     // Played at every death.
     engine::Ref<engine::ParticleEffect> newDieParticle;
     bool isCollectedByPlayer = false;
-    // The enemy being shot at, and the leader whose team is being fought.
-    engine::Ref<engine::Entity> target;
-    engine::Ref<TeamMaster> targetMaster;
-    int myHealth = 3;
 
     TeamInfoes* TeamInfo() const { return teamInfo; }
     // Takes effect only while the character has no team.
@@ -83,11 +93,6 @@ private:
     static void PlayDetached(engine::ParticleEffect& effect, float lifetime);
 
     bool dying_ = false;
-    // The target leader's damage script as last looked up, and the leader it was looked up on.
-    // A script stays its entity's first of its kind until it is destroyed (scripts are only
-    // appended), so it is looked up again only then or for another leader.
-    engine::Ref<ISoldier> targetSoldier_;
-    engine::Ref<TeamMaster> targetSoldierOf_;
 };
 
 }  // namespace game

@@ -79,6 +79,42 @@ TEST(AnimatorControllerTest, ThresholdsKeepTheParameterType) {
     EXPECT_EQ(c->Layers()[0].transitions[1].conditions[0].floatValue, 2.0f);
 }
 
+TEST(AnimatorControllerTest, TransitionsLeavingEachStateKeepTheAuthoredOrder) {
+    // Two layers: "Any" transitions (one of them to a state that also has its own way out),
+    // a transition that re-enters its state, and a state with no way out but "Any".
+    json doc = json::parse(R"({
+      "parameters": [ {"name":"Go","type":"bool"} ],
+      "layers": [
+        { "name":"Base", "initial":"A", "states": [ {"name":"A"}, {"name":"B"}, {"name":"C"} ],
+          "transitions": [
+            {"from":"A","to":"B"},
+            {"from":"Any","to":"C"},
+            {"from":"B","to":"B"},
+            {"from":"C","to":"A"},
+            {"from":"Any","to":"A"},
+            {"from":"A","to":"C"} ] },
+        { "name":"Arms", "initial":"Down", "states": [ {"name":"Down"}, {"name":"Up"} ],
+          "transitions": [ {"from":"Any","to":"Up"} ] } ] })");
+    std::string error;
+    std::optional<AnimatorController> c = AnimatorController::Parse(doc, error);
+    ASSERT_TRUE(c) << error;
+    struct Case {
+        int layer;
+        const char* state;
+        std::vector<int> leaving;
+    };
+    const std::vector<Case> cases = {
+        {0, "A", {0, 1, 5}},  // "Any" to A does not leave A.
+        {0, "B", {1, 2, 4}},  // B to B re-enters.
+        {0, "C", {3, 4}},     // "Any" to C does not leave C.
+        {1, "Down", {0}},    {1, "Up", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.state));
+        EXPECT_EQ(c->TransitionsLeaving(k.layer, c->FindState(k.layer, k.state)), k.leaving);
+    }
+}
+
 struct ParseErrorCase {
     const char* what;
     std::function<void(json&)> change;  // Applied to the example.

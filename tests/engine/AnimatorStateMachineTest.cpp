@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/AnimatorStateMachine.h"
@@ -216,6 +218,87 @@ TEST_F(AnimatorStateMachineTest, WrongNamesAndTypesAreIgnoredWithOneWarningEach)
         warnings.push_back(e.text);
     }
     EXPECT_EQ(warnings, expected);
+}
+
+// The character above without its float and int: its values fit inside the machine, while the
+// full one's go to the heap (see InlineArray).
+json SmallCharacter() {
+    json doc = Character();
+    doc["parameters"].erase(4);
+    doc["parameters"].erase(3);
+    return doc;
+}
+
+// What a run of bool writes leaves behind: after each write and update, the state, the value
+// read back and the write count; at the end, the warnings.
+struct BoolRun {
+    std::vector<std::string> states;
+    std::vector<bool> values;
+    std::vector<int> writes;
+    std::vector<std::string> warnings;
+    bool operator==(const BoolRun&) const = default;
+};
+
+// Writes (name, value) pairs the way a script does it: by name, or by ids resolved at the first
+// use of each name.
+BoolRun RunBools(const json& doc, bool byId) {
+    const std::vector<std::pair<std::string, bool>> writes = {
+        {"Moving", true}, {"Flying", true},  {"Moving", true}, {"Attack", true},
+        {"Die", false},   {"Moving", false}, {"Speed", true},  {"Flying", false}};
+    LogCapture log;
+    AnimatorStateMachine machine(Controller(doc));
+    std::map<std::string, AnimatorParameterId> ids;
+    BoolRun run;
+    for (const auto& [name, value] : writes) {
+        if (byId) {
+            if (ids.count(name) == 0) {
+                ids[name] = machine.ParameterId(name, AnimatorParameterType::Bool);
+            }
+            machine.SetBool(ids[name], value);
+            run.values.push_back(machine.GetBool(ids[name]));
+        } else {
+            machine.SetBool(name, value);
+            run.values.push_back(machine.GetBool(name));
+        }
+        machine.Update(0.1f);
+        run.states.push_back(machine.CurrentStateName(0));
+        run.writes.push_back(machine.WriteCount(name));
+    }
+    for (const LogEntry& e : log.Entries()) {
+        run.warnings.push_back(e.text);
+    }
+    return run;
+}
+
+TEST(AnimatorParameterIdTest, IdCallsDoWhatTheNamedCallsDo) {
+    for (const json& doc : {Character(), SmallCharacter()}) {
+        SCOPED_TRACE(doc["parameters"].size());
+        const BoolRun byName = RunBools(doc, false);
+        const BoolRun byId = RunBools(doc, true);
+        EXPECT_EQ(byId, byName);
+        // Both do something: Moving runs and stops, and the wrong names warn once each.
+        EXPECT_EQ(byId.states, (std::vector<std::string>{"Run", "Run", "Run", "Run", "Run", "Idle",
+                                                         "Idle", "Idle"}));
+        EXPECT_EQ(byId.writes[5], 3);
+        EXPECT_EQ(byId.values[1], false);
+        ASSERT_GE(byId.warnings.size(), 3u);
+        EXPECT_EQ(byId.warnings[0], "Animator: unknown parameter \"Flying\" ignored");
+        EXPECT_EQ(byId.warnings[1],
+                  "Animator: parameter \"Attack\" is a trigger, not a bool; ignored");
+    }
+}
+
+TEST(AnimatorParameterIdTest, AnIdHoldsForEveryMachineOfTheController) {
+    std::shared_ptr<const AnimatorController> shared = Controller(SmallCharacter());
+    AnimatorStateMachine first(shared);
+    AnimatorStateMachine second(shared);
+    const AnimatorParameterId moving = first.ParameterId("Moving", AnimatorParameterType::Bool);
+    ASSERT_FALSE(moving.IsNone());
+    second.SetBool(moving, true);
+    EXPECT_TRUE(second.GetBool("Moving"));
+    EXPECT_FALSE(first.GetBool(moving)) << "each machine keeps its own values";
+    EXPECT_TRUE(first.ParameterId("Die", AnimatorParameterType::Bool).IsNone());
+    EXPECT_FALSE(first.ParameterId("Die", AnimatorParameterType::Trigger).IsNone());
 }
 
 struct CompareCase {

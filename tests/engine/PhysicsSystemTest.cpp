@@ -153,4 +153,39 @@ TEST_F(PhysicsSystemTest, FloorStopsAFallingBodyAndColliderOfAChildBelongsToTheB
     EXPECT_EQ(auraCollider->AttachedBody(), rb) << "a child's collider belongs to the body above";
 }
 
+TEST_F(PhysicsSystemTest, AColliderFollowsItsBodyAndStandsStillOnceTheBodyIsGone) {
+    // A trigger on a child of a kinematic ship, and a buoy (a trigger on a body) to meet it.
+    Entity& ship = scene().CreateEntity("ship");
+    ship.AddComponent<engine::RigidBody>()->isKinematic = true;
+    Entity& radar = scene().CreateEntity("radar", &ship);
+    radar.SetLocalPosition({0, 0, 2});
+    auto sphere = radar.AddComponent<engine::SphereCollider>();
+    sphere->isTrigger = true;
+    sphere->radius = 0.5f;
+    radar.AddComponent<Probe>(journal, "radar");
+    Make("buoy", {10, 0, 2}, 0.5f, true, "kinematic");
+    Step();
+    ASSERT_EQ(sphere->AttachedBody(), ship.GetComponent<engine::RigidBody>());
+    EXPECT_TRUE(Touches().empty());
+
+    // The ship carries the radar to the buoy, and away again.
+    ship.SetPosition({10, 0, 0});
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"radar:enter buoy", "buoy:enter radar"}));
+    ship.SetPosition({0, 0, 0});
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"radar:exit buoy", "buoy:exit radar"}));
+
+    // The radar leaves the ship's subtree still counting the ship as its body; then the ship
+    // goes. The radar stays where it was, now static, and is found by the buoy when moved.
+    radar.SetParent(nullptr);
+    scene().Destroy(ship);
+    Step();
+    EXPECT_TRUE(Touches().empty());
+    EXPECT_FALSE(sphere->AttachedBody());
+    scene().FindEntity("buoy")->SetPosition({0, 0, 2});
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"radar:enter buoy", "buoy:enter radar"}));
+}
+
 }  // namespace

@@ -129,6 +129,40 @@ TEST_F(GameManagerTest, ShotAtListDropsTheGoneOnceTheyPileUp) {
     EXPECT_TRUE(match.IsShootedTarget(&late));
 }
 
+TEST_F(GameManagerTest, ShotAtEntriesOfGoneEntitiesAreSkippedForLiveOnesAndMatchNoTarget) {
+    GameManager& match = *scene().CreateEntity("Match").AddComponent<GameManager>();
+    Entity& leader = scene().CreateEntity("Leader");
+    Entity& other = scene().CreateEntity("Other");
+    Entity& fallen = scene().CreateEntity("Fallen");
+    const engine::Ref<Entity> gone(&fallen);
+    for (Entity* e : {&fallen, &other, &leader, &fallen, &leader}) {
+        match.shootedTargets.emplace_back(e);
+    }
+    scene().Destroy(fallen);
+    Frame();
+    ASSERT_FALSE(gone);
+    auto names = [&match] {
+        std::vector<std::string> out;
+        for (const engine::Ref<Entity>& e : match.shootedTargets) {
+            out.push_back(e ? e->Name() : "gone");
+        }
+        return out;
+    };
+    // A live target passes the entries of gone entities and of others.
+    EXPECT_TRUE(match.RemoveShootedTarget(&leader));
+    EXPECT_EQ(names(), (std::vector<std::string>{"gone", "Other", "gone", "Leader"}));
+    // No target is equal to the first entry that is gone.
+    EXPECT_TRUE(match.IsShootedTarget(nullptr));
+    EXPECT_TRUE(match.RemoveShootedTarget(nullptr));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Other", "gone", "Leader"}));
+    EXPECT_TRUE(match.RemoveShootedTarget(nullptr));
+    EXPECT_FALSE(match.RemoveShootedTarget(nullptr));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Other", "Leader"}));
+    EXPECT_TRUE(match.RemoveShootedTarget(&leader));
+    EXPECT_FALSE(match.IsShootedTarget(&leader));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Other"}));
+}
+
 // A listener of the absorbed-character event that may take another listener out while called.
 class TeamedListener : public engine::Script {
 public:
