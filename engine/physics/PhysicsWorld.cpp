@@ -702,10 +702,9 @@ void PhysicsWorld::Resolve() {
 template <class MaybeBoxes>
 [[gnu::always_inline]] inline void PhysicsWorld::TestPair(const PairCollider& x, uint32_t a,
                                                           uint32_t xMask, const PairCollider& y,
-                                                          uint32_t b,
-                                                          uint64_t* overlapOut, size_t& overlaps,
-                                                          uint64_t* contactOut, size_t& contacts,
-                                                          MaybeBoxes) {
+                                                          uint32_t b, uint64_t* overlapOut,
+                                                          size_t& overlaps, uint64_t* contactOut,
+                                                          size_t& contacts, MaybeBoxes) {
     uint32_t flags = x.flags | y.flags;
     bool trigger = (flags & kPairTrigger) != 0;
     // Layers collide; not the same body (two static colliders share "no body"); a trigger or a
@@ -843,13 +842,13 @@ void PhysicsWorld::TestBatch(const PairCollider* data, uint32_t a, uint32_t xMas
 #endif
     if ((x.flags & kPairBox) == 0) {
         for (; i < count; ++i) {
-            TestPair(x, a, xMask, data[bs[i]], bs[i], overlapOut, nOverlaps, contactOut,
-                     nContacts, std::false_type{});
+            TestPair(x, a, xMask, data[bs[i]], bs[i], overlapOut, nOverlaps, contactOut, nContacts,
+                     std::false_type{});
         }
     } else {
         for (; i < count; ++i) {
-            TestPair(x, a, xMask, data[bs[i]], bs[i], overlapOut, nOverlaps, contactOut,
-                     nContacts, std::true_type{});
+            TestPair(x, a, xMask, data[bs[i]], bs[i], overlapOut, nOverlaps, contactOut, nContacts,
+                     std::true_type{});
         }
     }
     overlaps = nOverlaps;
@@ -996,8 +995,8 @@ void PhysicsWorld::PairLists::Build(const uint64_t* keys, size_t count, size_t p
         // ascending, then before `a` ascending): checked without a branch.
         bool same = a == owner;
         disorder |= static_cast<uint32_t>(a < owner && owner != kNone);
-        disorder |= static_cast<uint32_t>(same & !(prevPartner < b ? prevPartner > a || b < a
-                                                                   : prevPartner > a && b < a));
+        disorder |= static_cast<uint32_t>(
+            same & !(prevPartner < b ? prevPartner > a || b < a : prevPartner > a && b < a));
         prevPartner = b;
         // A new position: its last list, from the start (the place past the last positions,
         // whose list is empty, for a collider that took no part).
@@ -1072,8 +1071,7 @@ uint32_t PhysicsWorld::PairLists::Scan(uint32_t first, uint32_t count, uint32_t 
 #endif
 }
 
-uint32_t PhysicsWorld::PairLists::Search(uint32_t position, uint32_t partner,
-                                         uint32_t near) const {
+uint32_t PhysicsWorld::PairLists::Search(uint32_t position, uint32_t partner, uint32_t near) const {
     uint32_t first = start_[position];
     uint32_t last = start_[position + 1];
     if (last - first <= kWindow) {
