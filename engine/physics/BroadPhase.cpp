@@ -160,8 +160,8 @@ void BroadPhase::Build(std::span<const Aabb> boxes, std::span<const uint32_t> bi
     // then every cell's first box is at its place.
     cellStart_.assign(static_cast<size_t>(cells) + 2, 0);
     for (size_t i = 0; i < n; ++i) {
-        const Level& lv = levels_[levelOf_[i]];
         CellOf& c = cellOfBox_[i];
+        const Level& lv = levels_[levelOf_[i]];
         c.cx = ClampedCell(boxes[i].min.x, lv.originX, lv.inv, lv.nx);
         c.cz = ClampedCell(boxes[i].min.z, lv.originZ, lv.inv, lv.nz);
         ++cellStart_[lv.cellBase + static_cast<uint32_t>(c.cz * lv.nx + c.cx) + 2];

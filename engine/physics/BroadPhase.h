@@ -58,7 +58,9 @@ public:
     // The same pairs again, a batch at a time: visit(a, bs, count) with count > 0 positions bs
     // of boxes meeting the box at position a. The bounds tests run without a branch per test
     // (the hits are gathered first), so the callers' loop over a batch is the only data-driven
-    // branch left.
+    // branch left. The boxes come in cell order, each box's batches one after another, and a
+    // box's partners in the order: those after it, ascending, then those before it (in finer
+    // levels), ascending.
     template <class Visit>
     void ForEachSortedBatch(Visit&& visit) const;
     uint32_t BoxAt(uint32_t position) const { return indexOf_[position]; }

@@ -174,16 +174,11 @@ void PhysicsSystem::SyncToWorld() {
             }
         }
     }
-    for (RigidBody* body : bodies_) {
-        if (body == nullptr) {
-            continue;
-        }
-        BodyState& st = world_.Body(body->bodyId);
-        st.position = body->GetEntity().Position();
-        st.velocity = body->velocity;
-        st.kinematic = body->isKinematic;
-        st.useGravity = body->useGravity;
-    }
+    // A body is synced when a collider of it comes up, while their entity (most often one and
+    // the same) is at hand, and the bodies left over after the colliders; nothing changes the
+    // entities meanwhile, so each body gets what a sync of all bodies first would give it.
+    ++syncPass_;
+    bodySyncPass_.resize(bodies_.size(), 0);
     // Most colliders share a few layers: the last name's index is kept for the next collider
     // (a name keeps its index once it has one, so only a miss asks PhysicsLayers).
     const std::string* lastLayer = nullptr;
@@ -195,8 +190,7 @@ void PhysicsSystem::SyncToWorld() {
         ColliderDesc& d = world_.Collider(c->colliderId);
         Vec3 center = c->WorldCenter();
         if (IsKnownBody(d.body, c->body_)) {
-            // Its position was written from its entity just above.
-            d.offset = center - world_.Body(d.body).position;
+            d.offset = center - SyncBody(d.body).position;
         } else {
             RigidBody* body = c->body_.Get();
             d.body = body ? body->bodyId : kNoBody;
@@ -217,6 +211,24 @@ void PhysicsSystem::SyncToWorld() {
             d.halfExtents = static_cast<BoxCollider*>(c)->WorldHalfExtents();
         }
     }
+    for (uint32_t id = 0; id < bodies_.size(); ++id) {
+        if (bodies_[id] != nullptr) {
+            SyncBody(id);
+        }
+    }
+}
+
+const BodyState& PhysicsSystem::SyncBody(uint32_t id) {
+    BodyState& st = world_.Body(id);
+    if (bodySyncPass_[id] != syncPass_) {
+        bodySyncPass_[id] = syncPass_;
+        const RigidBody& body = *bodies_[id];
+        st.position = body.GetEntity().Position();
+        st.velocity = body.velocity;
+        st.kinematic = body.isKinematic;
+        st.useGravity = body.useGravity;
+    }
+    return st;
 }
 
 void PhysicsSystem::SyncFromWorld() {

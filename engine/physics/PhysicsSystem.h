@@ -32,6 +32,8 @@ public:
 
 private:
     void SyncToWorld();
+    // Writes the state of the body in bodies_ under `id` into the world, once per SyncToWorld.
+    const BodyState& SyncBody(uint32_t id);
     void SyncFromWorld();
     // Calls the hook of `kind` on the active scripts of `to`'s entity, passing `other`.
     void Deliver(PhysicsEventKind kind, Collider& to, Collider& other);
@@ -46,6 +48,9 @@ private:
     std::vector<PhysicsEvent> events_;
     std::vector<uint32_t> ended_;
     unsigned layersVersion_ = ~0u;
+    // The SyncToWorld in progress, and by body id the last one that synced the body.
+    uint64_t syncPass_ = 0;
+    std::vector<uint64_t> bodySyncPass_;
 };
 
 }  // namespace engine

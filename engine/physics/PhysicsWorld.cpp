@@ -198,8 +198,8 @@ void PhysicsWorld::RemoveCollider(ColliderId id, std::vector<ColliderId>& endedW
         Log::Error("PhysicsWorld.RemoveCollider: no collider with handle " + HandleText(id));
         return;
     }
-    // Its place in the last step, if it took part: its overlaps end now, its contacts with it
-    // (nothing can find that place again).
+    // If it took part in the last step, its overlaps end now, and its contacts silently: no
+    // collider is matched to its place there again.
     uint32_t s = static_cast<uint32_t>(slot);
     uint32_t at = s < lastPositionOf_.size() ? lastPositionOf_[s] : kNone;
     if (at < lastSlots_.size() && lastSlots_[at] == s) {
@@ -978,28 +978,22 @@ void PhysicsWorld::PairLists::Build(const uint64_t* keys, size_t count, size_t p
     const uint32_t* lastStart = last.start_.data();
     const uint32_t* lastPartner = last.partner_.data();
     State* lastState = last.state_.data();
-    // The position handed the previous key, and where in its last list the next pair is
+    // The keys come position after position, each position's in the order of the lists (see
+    // BroadPhase::ForEachSortedBatch), so they are the lists as they stand: only counted. On the
+    // way, the position handed the previous key, and where in its last list the next pair is
     // expected: one past the last one found there.
     uint32_t owner = kNone;
     uint32_t cursor = 0;
     uint32_t end = 0;
-    uint32_t disorder = 0;
-    uint32_t prevPartner = 0;
     for (size_t f = 0; f < count; ++f) {
         uint64_t key = keys[f];
         uint32_t a = static_cast<uint32_t>(key >> 32);
         uint32_t b = static_cast<uint32_t>(key);
         ++counts[a];
         partner[f] = b;
-        // The lists must come position after position, each in the order above (after `a`
-        // ascending, then before `a` ascending): checked without a branch.
-        bool same = a == owner;
-        disorder |= static_cast<uint32_t>(a < owner && owner != kNone);
-        disorder |= static_cast<uint32_t>(
-            same & !(prevPartner < b ? prevPartner > a || b < a : prevPartner > a && b < a));
-        prevPartner = b;
         // A new position: its last list, from the start (the place past the last positions,
         // whose list is empty, for a collider that took no part).
+        bool same = a == owner;
         uint32_t la = lastPositionAt[a];
         cursor = same ? cursor : lastStart[la];
         end = same ? end : lastStart[la + 1];
@@ -1027,24 +1021,6 @@ void PhysicsWorld::PairLists::Build(const uint64_t* keys, size_t count, size_t p
     // Counted one place up, the sums leave each position's first entry at its place.
     for (size_t p = 1; p < start_.size(); ++p) {
         start_[p] += start_[p - 1];
-    }
-    if (disorder != 0) {
-        Reorder(keys, count);
-    }
-}
-
-void PhysicsWorld::PairLists::Reorder(const uint64_t* keys, size_t count) {
-    // A counting sort by position (start_ holds each position's first entry), then each list
-    // sorted and turned so the partners after the position come first.
-    std::vector<uint32_t> next(start_.begin(), start_.end() - 2);
-    for (size_t f = 0; f < count; ++f) {
-        partner_[next[keys[f] >> 32]++] = static_cast<uint32_t>(keys[f]);
-    }
-    for (size_t p = 0; p + 2 < start_.size(); ++p) {
-        uint32_t* first = partner_.data() + start_[p];
-        uint32_t* last = partner_.data() + start_[p + 1];
-        std::sort(first, last);
-        std::rotate(first, std::upper_bound(first, last, static_cast<uint32_t>(p)), last);
     }
 }
 
@@ -1110,8 +1086,8 @@ void PhysicsWorld::TrackPairs(const uint64_t* keys, size_t count, PairLists& lis
     // entries still in force, gathered without a branch per entry.
     if (ended != nullptr) {
         size_t entries = lists.Entries();
-        scratch_.resize(entries + 1);
-        uint32_t* out = scratch_.data();
+        endedEntries_.resize(entries + 1);
+        uint32_t* out = endedEntries_.data();
         size_t n = 0;
         for (size_t e = 0; e < entries; ++e) {
             out[n] = static_cast<uint32_t>(e);

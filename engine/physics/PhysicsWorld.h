@@ -131,10 +131,10 @@ private:
     };
     // The overlaps (or the contacts) found by a step, by the positions of their colliders in
     // that step's cell order. The broad phase hands out each box's pairs together, box after
-    // box in cell order, so they are kept that way: per position, the partners it was handed,
+    // box in cell order, and they are kept just so: per position, the partners it was handed,
     // first those after it and then those before it, each run ascending. The next step's cell
-    // order is much the same, so it meets its pairs nearly in the same order as these lists
-    // hold them, and looks each up at a cursor that walks them.
+    // order is much the same, so it meets its pairs nearly in the order these lists hold them,
+    // and looks each up at a cursor that walks them.
     class PairLists {
     public:
         enum State : uint8_t { kInForce, kFoundAgain, kEnded };
@@ -162,8 +162,6 @@ private:
         uint32_t Search(uint32_t position, uint32_t partner, uint32_t near) const;
         // The entry of `partner` among the `count` <= kWindow entries from `first`, or kNoEntry.
         uint32_t Scan(uint32_t first, uint32_t count, uint32_t partner) const;
-        // Puts every list in the order above, should the keys not have come that way.
-        void Reorder(const uint64_t* keys, size_t count);
 
         static constexpr uint32_t kWindow = 16;  // entries Scan compares at once
         // Per position, its first entry; then the end, twice (a last position with no pairs).
@@ -208,7 +206,7 @@ private:
     int BodySlotOf(BodyId id) const;  // -1 when not a live body
     int ColliderSlotOf(ColliderId id) const;
     void RankColliders();
-    // Sorts keys of two ranks (lower rank above).
+    // Sorts keys of two ranks (the lower above).
     void SortKeys(std::vector<uint64_t>& keys);
     void SortKeys(const uint64_t* in, size_t count, std::vector<uint64_t>& out);
     void Integrate(float dt);
@@ -216,16 +214,14 @@ private:
     bool GatherColliders();
     void Resolve();
     void FindPairs();
-    // The filter and exact test of one candidate pair, its key written to both outputs and kept
-    // in one by advancing its count (no branch per candidate). MaybeBoxes: whether both can be
-    // boxes.
-    // TestPair over a batch of candidates of `x`, four at a time where the processor allows.
-    // Positions in the broad phase's cell order; a pair's key is the position of the box it
-    // was handed to (`a`, `x`) above its partner's.
-    // `xMask`: the layer mask of the collider at `a`.
+    // TestPair over a batch of candidates of the collider at `a` (positions in the broad phase's
+    // cell order), four at a time where the processor allows; `xMask` is its layer mask.
     static void TestBatch(const PairCollider* data, uint32_t a, uint32_t xMask, const uint32_t* bs,
                           uint32_t count, uint64_t* overlapOut, size_t& overlaps,
                           uint64_t* contactOut, size_t& contacts);
+    // The filter and exact test of one candidate pair, x at position a and y at b, its key (a
+    // above b) written to both outputs and kept in one by advancing its count (no branch per
+    // candidate). MaybeBoxes: whether both can be boxes.
     template <class MaybeBoxes>
     static void TestPair(const PairCollider& x, uint32_t a, uint32_t xMask, const PairCollider& y,
                          uint32_t b, uint64_t* overlapOut, size_t& overlaps, uint64_t* contactOut,
@@ -256,14 +252,14 @@ private:
     std::vector<ColliderId> byOrder_;
     std::vector<ColliderId> lateOrder_;  // added below the last order since the last step
     std::vector<ColliderId> mergeScratch_;
-    uint64_t lastOrder_ = 0;          // order of byOrder_'s last collider
+    uint64_t lastOrder_ = 0;            // order of byOrder_'s last collider
     std::vector<uint32_t> rankOfSlot_;  // as of the last ranking
     uint32_t rankBits_ = 1;
     size_t rankedCount_ = 0;  // colliders in the last ranking
     bool rankStale_ = true;   // a collider was added or removed since the last ranking
 
     // The overlaps and contacts of the last step, by position in its cell order, and the slot
-    // at each position (kNone once its collider was removed).
+    // at each position (~0u once its collider was removed).
     PairLists overlaps_;
     PairLists contacts_;
     PairLists spareLists_;
@@ -292,7 +288,7 @@ private:
     std::vector<Aabb> bounds_;
     std::vector<PairCollider> pairData_;  // in the broad phase's cell order
     std::vector<uint32_t> cellSlots_;     // slot at each position
-    std::vector<uint32_t> scratch_;
+    std::vector<uint32_t> endedEntries_;
     // Per position, the collider's position in the last step; past them if it took no part.
     std::vector<uint32_t> lastPositionAt_;
     std::vector<uint64_t> sortScratch_;

@@ -16,13 +16,14 @@ class Shoot : public engine::Script {
 public:
     // Least number of seconds between two shots.
     float shootFrequency = 0.0f;
+    // Game time of the last shot; 0 at the start, so the first shot waits until game time
+    // reaches shootFrequency. Next to shootFrequency: a gun asked every frame and not ready
+    // reads these two alone.
+    float lastShootTime = 0.0f;
     // Its root entity carries a Bullet.
     const engine::Template* bulletTemplate = nullptr;
     // The muzzle; bullets appear at its world position.
     engine::Ref<engine::Entity> shootPoint;
-    // Game time of the last shot; 0 at the start, so the first shot waits until game time
-    // reaches shootFrequency.
-    float lastShootTime = 0.0f;
 
     // Fires at `_target` when the interval since the last shot has passed; nothing for a target
     // that is gone.

@@ -13,8 +13,9 @@ class CharacterStateController;
 
 class CharacterMovement : public engine::Script {
 public:
-    // The references read every step come first, next to the script's own fields that the
-    // scene's step pass reads: a crowd of characters then costs fewer cache lines.
+    // The references read every step come first, together: a crowd of characters then costs
+    // the step fewer cache lines.
+
     // The formation slot being followed.
     engine::Ref<engine::Entity> target;
     engine::Ref<CharacterStateController> stateController;

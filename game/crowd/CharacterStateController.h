@@ -24,9 +24,9 @@ class TeamInfoes;
 class TeamMaster;
 
 class CharacterStateController : public engine::Script, public ISoldier {
-    // The fields a fighting character reads every frame come first, together (the target
-    // leader's damage script further below, then the public ones down to animationController):
-    // a crowd of fighters then costs the frame fewer cache lines.
+    // The fields a fighting character reads every frame come first, together: the target
+    // leader's damage script just below, then the public ones from currentState down to
+    // animationController. A crowd of fighters then costs the frame fewer cache lines.
 
     // The target leader's damage script as last looked up, and the leader it was looked up on.
     // A script stays its entity's first of its kind until it is destroyed (scripts are only

@@ -146,6 +146,42 @@ TEST(BroadPhaseTest, ReportsEveryOverlappingPairExactlyOnce) {
     }
 }
 
+// The physics world keeps each step's pairs in the order the batches hand them out, and
+// relies on it: box after box in cell order, and per box its partners after it ascending, then
+// those before it ascending.
+TEST(BroadPhaseTest, BatchesComeBoxByBoxInCellOrder) {
+    BroadPhase broad;
+    TestRng rng(5);
+    for (const SceneCase& c : SceneCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<Aabb> boxes = c.make(rng);
+        broad.SetCellFactor(c.cellFactor);
+        broad.Build(boxes);
+        bool first = true;
+        uint32_t owner = 0;
+        uint32_t prev = 0;
+        size_t pairs = 0;
+        broad.ForEachSortedBatch([&](uint32_t a, const uint32_t* bs, uint32_t count) {
+            ASSERT_TRUE(first || a >= owner) << "box " << a << " after box " << owner;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t b = bs[i];
+                ASSERT_NE(a, b);
+                if (!first && a == owner) {
+                    // Ascending within each run, and no return from the boxes before to those
+                    // after.
+                    bool ordered = prev < b ? !(prev < a && b > a) : prev > a && b < a;
+                    ASSERT_TRUE(ordered) << "box " << a << ": " << b << " after " << prev;
+                }
+                first = false;
+                owner = a;
+                prev = b;
+            }
+            pairs += count;
+        });
+        EXPECT_EQ(pairs, BrutePairs(boxes).size());
+    }
+}
+
 TEST(BroadPhaseTest, QueryFindsEveryOverlappingBoxOnce) {
     BroadPhase broad;
     TestRng rng(11);

@@ -1,6 +1,8 @@
 // The physics components on entities: which pairs reach which scripts, when, and in what order.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -151,6 +153,41 @@ TEST_F(PhysicsSystemTest, FloorStopsAFallingBodyAndColliderOfAChildBelongsToTheB
     EXPECT_NEAR(ball.Position().y, 0.5f, 0.05f) << "resting on the floor";
     EXPECT_NEAR(rb->velocity.y, 0.0f, 0.3f);
     EXPECT_EQ(auraCollider->AttachedBody(), rb) << "a child's collider belongs to the body above";
+}
+
+TEST_F(PhysicsSystemTest, EveryBodyStartsEachStepFromItsEntityWithOrWithoutColliders) {
+    // Two dynamic bodies gliding along x, one without any collider; both are carried off by
+    // code between steps, and both go on from where they were put.
+    struct Case {
+        const char* name;
+        bool withCollider;
+    };
+    const Case cases[] = {{"bare", false}, {"ball", true}};
+    std::vector<engine::Ref<engine::RigidBody>> bodies;
+    for (const Case& c : cases) {
+        Entity& e = scene().CreateEntity(c.name);
+        engine::Ref<engine::RigidBody> rb = e.AddComponent<engine::RigidBody>();
+        rb->velocity = {1, 0, 0};
+        if (c.withCollider) {
+            e.AddComponent<engine::SphereCollider>()->radius = 0.5f;
+        }
+        bodies.push_back(rb);
+    }
+    Frames(3);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Entity& e = bodies[i]->GetEntity();
+        EXPECT_GT(e.Position().x, 0.0f);
+        e.SetPosition({10, 0, 5});
+    }
+    Frames(3);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const engine::Vec3 p = bodies[i]->GetEntity().Position();
+        EXPECT_GT(p.x, 10.0f);
+        EXPECT_LT(p.x, 10.2f);
+        EXPECT_EQ(p.z, 5.0f);
+    }
 }
 
 TEST_F(PhysicsSystemTest, AColliderFollowsItsBodyAndStandsStillOnceTheBodyIsGone) {
