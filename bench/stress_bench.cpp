@@ -8,6 +8,9 @@
 //
 //   BM_StressFrame  one engine frame of 1/60 s (0 or 1 physics steps of 0.02 s) in that fight.
 //                   Counters: characters and armed members alive, bullets in flight, physics pairs.
+//   BM_StressFrameFixed  the same, exactly 120 frames: the same work in every run, to compare
+//                   two builds under a cache simulator, e.g.
+//                     valgrind --tool=cachegrind ./stress_bench --benchmark_filter=Fixed
 //   BM_StressSoak   30 minutes of game time, once; reports peak RSS (VmHWM) and the growth of the
 //                   resident set (VmRSS) between minute 1 and minute 30. Takes minutes of wall
 //                   time, so it is only registered when asked:
@@ -202,6 +205,13 @@ void BM_StressFrame(benchmark::State& state) {
     state.counters["game_s"] = engine::Time::time();
 }
 BENCHMARK(BM_StressFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+// The match is reproducible, so a fixed number of frames is the same work in every run: a cache
+// simulator or an instruction count then compares two builds where a busy machine's clock
+// cannot.
+BENCHMARK(BM_StressFrame)
+    ->Name("BM_StressFrameFixed")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120);
 
 // Kilobytes of one /proc/self/status line ("VmRSS:", "VmHWM:"); -1 when unreadable.
 double StatusKb(const std::string& key) {

@@ -1,6 +1,8 @@
 #include "engine/core/Entity.h"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Script.h"
@@ -21,7 +23,36 @@ void Entity::SetTag(const std::string& tag) {
 }
 
 void Entity::SetLayer(const std::string& layer) {
-    layer_ = layer;
+    layerId_ = LayerIdOf(layer);
+}
+
+namespace {
+
+// Every layer name taken in the run, by id. A deque keeps the names where they are, so Layer()
+// may hand out references. Layer names come from authored content, so the table stays small.
+struct LayerTable {
+    std::deque<std::string> names{"Default"};
+    std::unordered_map<std::string, uint32_t> ids{{"Default", 0}};
+};
+
+LayerTable& Layers() {
+    static LayerTable table;
+    return table;
+}
+
+}  // namespace
+
+uint32_t Entity::LayerIdOf(const std::string& layer) {
+    LayerTable& t = Layers();
+    auto [it, added] = t.ids.try_emplace(layer, static_cast<uint32_t>(t.names.size()));
+    if (added) {
+        t.names.push_back(layer);
+    }
+    return it->second;
+}
+
+const std::string& Entity::LayerName(uint32_t id) {
+    return Layers().names[id];
 }
 
 void Entity::SetActive(bool active) {

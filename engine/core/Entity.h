@@ -27,8 +27,14 @@ public:
     const std::string& Tag() const { return tag_; }
     void SetTag(const std::string& tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
-    const std::string& Layer() const { return layer_; }
+    const std::string& Layer() const { return LayerName(layerId_); }
     void SetLayer(const std::string& layer);
+    // The layer as a small number: every name gets its own the first time any entity takes it,
+    // the same for the whole run ("Default" is 0). Systems that sort entities by layer every
+    // step key their tables by it instead of comparing names.
+    uint32_t LayerId() const { return layerId_; }
+    static uint32_t LayerIdOf(const std::string& layer);
+    static const std::string& LayerName(uint32_t id);
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
@@ -109,6 +115,7 @@ private:
     bool activeInHierarchy_ = true;
     bool constructed_ = false;  // false while a loader is still building it
     bool destroyQueued_ = false;
+    uint32_t layerId_ = 0;
     size_t sceneIndex_ = 0;
     std::vector<std::unique_ptr<Script>> scripts_;
     // The last few GetComponent answers of this entity: scripts are looked up by type every
@@ -126,7 +133,6 @@ private:
     std::vector<Entity*> children_;
     std::string name_;
     std::string tag_ = "Untagged";
-    std::string layer_ = "Default";
 };
 
 }  // namespace engine

@@ -32,15 +32,15 @@ public:
             }
         }
     }
-    Ref(T* object, std::shared_ptr<Liveness> token) : ptr_(object), token_(std::move(token)) {}
+    Ref(T* object, Liveness token) : ptr_(object), token_(token) {}
 
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(
         const Ref<U>& other)  // NOLINT: upcasts convert implicitly
-        : ptr_(other.Raw()), token_(other.TokenPtr()) {}
+        : ptr_(other.Raw()), token_(other.Token()) {}
 
     // True while the object exists.
-    explicit operator bool() const { return ptr_ != nullptr && token_ && token_->alive; }
+    explicit operator bool() const { return ptr_ != nullptr && token_.Alive(); }
     // The plain reference test: whether anything was ever stored, dead or alive.
     bool IsSet() const { return ptr_ != nullptr; }
 
@@ -57,10 +57,11 @@ public:
     // The stored address, whether or not the object still exists. Never dereference it unless
     // alive.
     T* Raw() const { return ptr_; }
-    const std::shared_ptr<Liveness>& TokenPtr() const { return token_; }
+    // Which object it is to: equal for references to the same object, dead or alive.
+    Liveness Token() const { return token_; }
     void Reset() {
         ptr_ = nullptr;
-        token_.reset();
+        token_ = Liveness();
     }
 
     template <class U>
@@ -70,14 +71,14 @@ public:
         if (!a || !b) {
             return a == b;
         }
-        return token_ == other.TokenPtr();
+        return token_ == other.Token();
     }
     bool operator==(std::nullptr_t) const { return !static_cast<bool>(*this); }
     bool operator==(const T* other) const { return *this == Ref<T>(const_cast<T*>(other)); }
 
 private:
     T* ptr_ = nullptr;
-    std::shared_ptr<Liveness> token_;
+    Liveness token_;
 };
 
 // Checked downcast / cross-cast; none when the object is gone or of another type.
@@ -90,7 +91,7 @@ Ref<T> RefCast(const Ref<U>& from) {
     if (!p) {
         return Ref<T>();
     }
-    return Ref<T>(p, from.TokenPtr());
+    return Ref<T>(p, from.Token());
 }
 
 }  // namespace engine

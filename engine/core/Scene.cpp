@@ -42,6 +42,7 @@ void Scene::AttachScript(Entity& e, Script& s) {
     s.sceneIndex_ = scripts_.size();
     scripts_.push_back(&s);
     scriptSkips_.push_back(s.skipHooks_ | kNotRunning);
+    AddToHookLists(static_cast<uint32_t>(s.sceneIndex_));
     if (!e.constructed_) {
         return;  // the loader runs the hooks once the whole file is built
     }
@@ -174,14 +175,22 @@ void Scene::FlushBegins() {
     pendingBegins_ = std::move(waiting);
 }
 
+void Scene::AddToHookLists(uint32_t index) {
+    for (int hook = 0; hook < kHooks; ++hook) {
+        if ((scriptSkips_[index] & kHookSkipBits[hook]) == 0) {
+            hookLists_[hook].push_back(index);
+        }
+    }
+}
+
 void Scene::PhysicsStep() {
     FlushBegins();
-    ForEachRunningScript(Script::kSkipPhysicsStep, [](Script& s) { s.onPhysicsStep(); });
+    ForEachRunningScript(kStepHook, [](Script& s) { s.onPhysicsStep(); });
     physics_->Step(Time::fixedDeltaTime());
 }
 
 void Scene::FrameHooks() {
-    ForEachRunningScript(Script::kSkipFrame, [](Script& s) { s.onFrame(); });
+    ForEachRunningScript(kFrameHook, [](Script& s) { s.onFrame(); });
 }
 
 void Scene::AdvanceSchedulers(float dt) {
@@ -192,7 +201,7 @@ void Scene::AdvanceSchedulers(float dt) {
 }
 
 void Scene::LateFrameHooks() {
-    ForEachRunningScript(Script::kSkipLateFrame, [](Script& s) { s.onLateFrame(); });
+    ForEachRunningScript(kLateFrameHook, [](Script& s) { s.onLateFrame(); });
 }
 
 void Scene::Destroy(Entity& entity, float delay) {
@@ -380,6 +389,12 @@ void Scene::Compact() {
     }
     scripts_.resize(w);
     scriptSkips_.resize(w);
+    for (std::vector<uint32_t>& list : hookLists_) {
+        list.clear();
+    }
+    for (size_t i = 0; i < w; ++i) {
+        AddToHookLists(static_cast<uint32_t>(i));
+    }
     for (auto& [tag, list] : tagIndex_) {
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [](const TagEntry& t) { return t.entity == nullptr; }),

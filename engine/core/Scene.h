@@ -98,8 +98,14 @@ private:
     void TagIndexAdd(Entity& e);
     void Compact();
 
+    // The hooks that run every step or frame, each with its list below.
+    enum Hook { kStepHook, kFrameHook, kLateFrameHook, kHooks };
+    static constexpr unsigned kHookSkipBits[kHooks] = {Script::kSkipPhysicsStep, Script::kSkipFrame,
+                                                       Script::kSkipLateFrame};
     template <class F>
-    void ForEachRunningScript(unsigned skipBit, F&& f);
+    void ForEachRunningScript(Hook hook, F&& f);
+    // Puts the script at scripts_[index] on the hook lists it is not known to be off.
+    void AddToHookLists(uint32_t index);
 
     Engine* engine_;
     std::string name_;
@@ -111,6 +117,12 @@ private:
     // without touching the script.
     std::vector<unsigned> scriptSkips_;
     static constexpr unsigned kNotRunning = 1u << 31;
+    // Per hook, the indices (into scripts_) of the scripts that may have it, ascending. Most
+    // scripts lack most hooks, and a pass over every script to find the few that have one would
+    // read the whole of scripts_ and scriptSkips_ for each hook: a script is on every list when
+    // attached, and each pass drops the entries of scripts that are gone or have shown they lack
+    // the hook. Rebuilt when the scene closes its lists up (the indices move then).
+    std::vector<uint32_t> hookLists_[kHooks];
     // Brings the script's kNotRunning bit up to date with its active and begun flags.
     void NoteRunning(const Script& s);
     // Memory hints for the hook passes.
@@ -173,20 +185,24 @@ std::vector<Ref<T>> Scene::FindObjectsOfType() const {
 }
 
 template <class F>
-void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
-    // Scripts made during the pass are not visited: their onBegin has not run yet.
-    const size_t n = scripts_.size();
+void Scene::ForEachRunningScript(Hook hook, F&& f) {
+    std::vector<uint32_t>& list = hookLists_[hook];
+    // Scripts made during the pass are appended after the first n entries, and not visited:
+    // their onBegin has not run yet.
+    const size_t n = list.size();
+    const unsigned skipBit = kHookSkipBits[hook];
     const unsigned skip = skipBit | kNotRunning;
     // Thousands of scripts sit all over memory, and a hook's first touch of its script and of
     // its entity would each wait for memory. The scripts a few calls ahead are fetched early,
-    // and the entities of the nearer ones (their scripts have arrived by then). An entry read
-    // ahead is not null, so its script is alive and may be read.
+    // and the entities of the nearer ones (their scripts have arrived by then). A script found
+    // through scripts_ is alive (destroyed entries are null) and may be read.
     constexpr int kScriptAhead = 8;
     constexpr int kEntityAhead = 4;
     size_t far = 0;   // next entry to fetch the script of
     size_t near = 0;  // next entry to fetch the entity of
     auto nextRunning = [&](size_t from) {
-        while (from < n && (scriptSkips_[from] & skip) != 0) {
+        while (from < n &&
+               (scripts_[list[from]] == nullptr || (scriptSkips_[list[from]] & skip) != 0)) {
             ++from;
         }
         return from;
@@ -194,39 +210,45 @@ void Scene::ForEachRunningScript(unsigned skipBit, F&& f) {
     for (int k = 0; k < kScriptAhead; ++k) {
         far = nextRunning(far);
         if (far < n) {
-            PrefetchScript(scripts_[far++]);
+            PrefetchScript(scripts_[list[far++]]);
         }
     }
     for (int k = 0; k < kEntityAhead; ++k) {
         near = nextRunning(near);
         if (near < n) {
-            PrefetchEntityOf(scripts_[near++]);
+            PrefetchEntityOf(scripts_[list[near++]]);
         }
     }
-    for (size_t i = 0; i < n; ++i) {
-        // Decided from the copy alone: the script itself is only touched when its hook runs.
-        if ((scriptSkips_[i] & skip) != 0) {
+    size_t kept = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const uint32_t index = list[r];
+        // Decided from the copies alone: the script itself is only touched when its hook runs.
+        Script* s = scripts_[index];
+        const unsigned bits = scriptSkips_[index];
+        if (s == nullptr || (bits & skipBit) != 0) {
+            continue;  // gone, or known to lack the hook: off the list
+        }
+        list[kept++] = index;
+        if ((bits & kNotRunning) != 0) {
             continue;
         }
         far = nextRunning(far);
         if (far < n) {
-            PrefetchScript(scripts_[far++]);
+            PrefetchScript(scripts_[list[far++]]);
         }
         near = nextRunning(near);
         if (near < n) {
-            PrefetchEntityOf(scripts_[near++]);
+            PrefetchEntityOf(scripts_[list[near++]]);
         }
-        // A destroyed script's entry is null, so a script found here is alive.
-        Script* s = scripts_[i];
-        if (s && (s->skipHooks_ & skipBit) == 0) {
-            assert(s->IsAlive() && s->active_ && s->begun_);
-            f(*s);
-            // A hook the script lacks marks itself skipped on its first call.
-            if (scripts_[i] == s) {
-                scriptSkips_[i] = s->skipHooks_ | (scriptSkips_[i] & kNotRunning);
-            }
+        assert(s->IsAlive() && s->active_ && s->begun_);
+        f(*s);
+        // A hook the script lacks marks itself skipped on its first call.
+        if (scripts_[index] == s) {
+            scriptSkips_[index] = s->skipHooks_ | (scriptSkips_[index] & kNotRunning);
         }
     }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+               list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 inline void Scene::PrefetchScript(const Script* s) {

@@ -16,11 +16,6 @@ namespace engine {
 namespace {
 constexpr uint32_t kNone = ~0u;
 
-int LayerIndexOf(const Entity& e) {
-    int index = PhysicsLayers::IndexOf(e.Layer());
-    return index < 0 ? 0 : index;
-}
-
 // Calls `hook` on every active script of the entity, on the scripts present at the start.
 // Raw pointers are safe here: objects destroyed during a physics step keep their memory until
 // the frame's destroy pass, and IsAlive tells whether each one still counts.
@@ -104,7 +99,7 @@ void PhysicsSystem::AddCollider(Collider& collider) {
     ColliderDesc desc;
     desc.body = body ? body->bodyId : kNoBody;
     desc.isTrigger = collider.isTrigger;
-    desc.layer = LayerIndexOf(collider.GetEntity());
+    desc.layer = LayerIndexOf(collider.GetEntity().LayerId());
     desc.order = collider.InstanceId();
     desc.user = &collider;
     Vec3 c = collider.WorldCenter();
@@ -165,6 +160,22 @@ size_t PhysicsSystem::ColliderCount() const {
         std::count_if(colliders_.begin(), colliders_.end(), [](Collider* c) { return c; }));
 }
 
+int PhysicsSystem::LayerIndexOf(uint32_t layerId) {
+    // A name keeps its physics index once it has one, so each is asked of PhysicsLayers once;
+    // a name over the 32 layers has none and is asked again each time (it uses layer 0).
+    if (layerId >= layerIndexOfId_.size()) {
+        layerIndexOfId_.resize(layerId + 1, -1);
+    }
+    int& known = layerIndexOfId_[layerId];
+    if (known < 0) {
+        known = PhysicsLayers::IndexOf(Entity::LayerName(layerId));
+        if (known < 0) {
+            return 0;
+        }
+    }
+    return known;
+}
+
 void PhysicsSystem::SyncToWorld() {
     if (layersVersion_ != PhysicsLayers::Version()) {
         layersVersion_ = PhysicsLayers::Version();
@@ -179,10 +190,6 @@ void PhysicsSystem::SyncToWorld() {
     // entities meanwhile, so each body gets what a sync of all bodies first would give it.
     ++syncPass_;
     bodySyncPass_.resize(bodies_.size(), 0);
-    // Most colliders share a few layers: the last name's index is kept for the next collider
-    // (a name keeps its index once it has one, so only a miss asks PhysicsLayers).
-    const std::string* lastLayer = nullptr;
-    int lastIndex = 0;
     for (Collider* c : colliders_) {
         if (c == nullptr) {
             continue;
@@ -197,14 +204,7 @@ void PhysicsSystem::SyncToWorld() {
             d.offset = body ? center - body->GetEntity().Position() : center;
         }
         d.isTrigger = c->isTrigger;
-        const std::string& layer = c->GetEntity().Layer();
-        if (lastLayer == nullptr || layer != *lastLayer) {
-            int index = PhysicsLayers::IndexOf(layer);
-            lastIndex = index < 0 ? 0 : index;
-            // A name over the 32 layers has no index of its own: asked again each time.
-            lastLayer = index < 0 ? nullptr : &layer;
-        }
-        d.layer = lastIndex;
+        d.layer = LayerIndexOf(c->GetEntity().LayerId());
         if (d.kind == ShapeKind::Sphere) {
             d.radius = static_cast<SphereCollider*>(c)->WorldRadius();
         } else {

@@ -34,6 +34,8 @@ private:
     void SyncToWorld();
     // Writes the state of the body in bodies_ under `id` into the world, once per SyncToWorld.
     const BodyState& SyncBody(uint32_t id);
+    // The physics layer index of an entity layer (Entity::LayerId).
+    int LayerIndexOf(uint32_t layerId);
     void SyncFromWorld();
     // Calls the hook of `kind` on the active scripts of `to`'s entity, passing `other`.
     void Deliver(PhysicsEventKind kind, Collider& to, Collider& other);
@@ -51,6 +53,7 @@ private:
     // The SyncToWorld in progress, and by body id the last one that synced the body.
     uint64_t syncPass_ = 0;
     std::vector<uint64_t> bodySyncPass_;
+    std::vector<int> layerIndexOfId_;  // by entity layer id; -1 until asked
 };
 
 }  // namespace engine

@@ -18,6 +18,7 @@ DelayHandle DelayScheduler::Run(double now, float seconds, std::function<void()>
     e.action = std::move(action);
     if (owner) {
         e.owner = owner->Token();
+        e.bound = true;
     }
     e.state = state;
     e.pass = pass_;
@@ -35,7 +36,7 @@ void DelayScheduler::Fire(double now) {
             continue;
         }
         e.state->pending = false;
-        if (e.owner && !e.owner->alive) {
+        if (e.bound && !e.owner.Alive()) {
             continue;
         }
         // Move the action out: it may schedule more actions and so move the vector.

@@ -43,7 +43,8 @@ private:
     struct Entry {
         double due = 0.0;
         std::function<void()> action;
-        std::shared_ptr<Liveness> owner;  // null when unbound
+        Liveness owner;
+        bool bound = false;  // whether an owner was given
         std::shared_ptr<DelayState> state;
         uint64_t pass = 0;
     };

@@ -23,7 +23,8 @@ class Delegate<R(Args...)> {
 public:
     struct Registration {
         const void* target = nullptr;        // the bound object
-        std::shared_ptr<Liveness> liveness;  // its engine-object token, when it is one
+        Liveness liveness;  // its engine-object token, when it is one
+        bool bound = false;  // whether it is one
         std::type_index methodType = typeid(void);
         unsigned char methodBytes[2 * sizeof(void*)] = {};
         std::function<R(Args...)> call;
@@ -32,7 +33,7 @@ public:
             return target == o.target && methodType == o.methodType &&
                    std::memcmp(methodBytes, o.methodBytes, sizeof(methodBytes)) == 0;
         }
-        bool TargetAlive() const { return !liveness || liveness->alive; }
+        bool TargetAlive() const { return !bound || liveness.Alive(); }
     };
 
     template <class T>
@@ -100,6 +101,7 @@ private:
         r.target = object;
         if constexpr (std::is_base_of_v<Object, T>) {
             r.liveness = object->Token();
+            r.bound = true;
         }
         r.methodType = std::type_index(typeid(method));
         std::memcpy(r.methodBytes, &method, sizeof(method));

@@ -72,14 +72,14 @@ void GameManager::PeopleTeamed(engine::Entity* people) {
 std::vector<engine::Ref<engine::Entity>>::const_iterator GameManager::FindShootedTarget(
     const engine::Entity* target) const {
     // The first entry equal to `target` as references compare. For a target that exists that
-    // is the first entry sharing its liveness token (a shared token is a shared life), so the
+    // is the first entry with its liveness token (a token is its object's alone), so the
     // list is searched without reading the token of every entry it passes, nor copying the
     // target's reference for each of them.
     const engine::Ref<engine::Entity> wanted(const_cast<engine::Entity*>(target));
     if (wanted) {
         return std::find_if(shootedTargets.begin(), shootedTargets.end(),
                             [&wanted](const engine::Ref<engine::Entity>& e) {
-                                return e.IsSet() && e.TokenPtr() == wanted.TokenPtr();
+                                return e.IsSet() && e.Token() == wanted.Token();
                             });
     }
     // No target, or one that is gone: equal to the first entry that is gone too.

@@ -107,14 +107,11 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
 #if defined(__GNUC__)
         // Hundreds of members sit all over memory: the ones a few orders ahead are fetched
-        // early (their liveness and the first lines of their entities, which hold the transform
-        // and the remembered look-ups). A stored address is never read, only fetched.
+        // early (the first lines of their entities, which hold the transform and the remembered
+        // look-ups). A stored address is never read, only fetched.
         constexpr size_t kAhead = 6;
         if (i + kAhead < characterList.size()) {
             const engine::Ref<engine::Entity>& ahead = characterList[i + kAhead];
-            if (ahead.TokenPtr()) {
-                __builtin_prefetch(ahead.TokenPtr().get());
-            }
             const char* e = reinterpret_cast<const char*>(ahead.Raw());
             if (e != nullptr) {
                 __builtin_prefetch(e);

@@ -33,7 +33,7 @@ void CharacterAnimationContoller::SetAnimationBool(BoolParameter parameter, bool
     if (!AnimatorCheck()) {
         return;
     }
-    if (idsOf_.TokenPtr() != myAnimator.TokenPtr()) {
+    if (idsOf_.Token() != myAnimator.Token()) {
         idsOf_ = myAnimator;
         resolvedBools_ = {};
     }
