@@ -1,7 +1,10 @@
 #pragma once
 // Every entity and script is an engine object owned by its scene. Others refer to it through
 // Ref<T>, which keeps the object's liveness token and tests as none once the object is gone.
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/core/ObjectHeap.h"
 
 namespace engine {
 
@@ -37,6 +40,11 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Entities and scripts live on the object heap (see ObjectHeap.h). Deleting through a base
+    // pointer passes the whole object's size (the destructor is virtual).
+    static void* operator new(std::size_t size) { return ObjectHeap::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) { ObjectHeap::Free(p, size); }
 
     bool IsAlive() const { return token_.Alive(); }
     Liveness Token() const { return token_; }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsLayers.h"
@@ -190,7 +191,23 @@ void PhysicsSystem::SyncToWorld() {
     // entities meanwhile, so each body gets what a sync of all bodies first would give it.
     ++syncPass_;
     bodySyncPass_.resize(bodies_.size(), 0);
-    for (Collider* c : colliders_) {
+    // Each collider reads itself, its entity and its body: the colliders a few ahead are
+    // fetched early, and the entities and bodies of the nearer ones (whose colliders have
+    // arrived by then).
+    constexpr size_t kColliderAhead = 8;
+    constexpr size_t kOwnersAhead = 4;
+    const size_t count = colliders_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kColliderAhead < count) {
+            PrefetchLines(colliders_[i + kColliderAhead], 2);
+        }
+        if (i + kOwnersAhead < count) {
+            if (const Collider* ahead = colliders_[i + kOwnersAhead]) {
+                PrefetchLines(&ahead->GetEntity(), 2);
+                PrefetchLines(ahead->body_.Raw(), 2);
+            }
+        }
+        Collider* c = colliders_[i];
         if (c == nullptr) {
             continue;
         }
@@ -232,7 +249,17 @@ const BodyState& PhysicsSystem::SyncBody(uint32_t id) {
 }
 
 void PhysicsSystem::SyncFromWorld() {
-    for (RigidBody* body : bodies_) {
+    constexpr size_t kBodyAhead = 8;
+    constexpr size_t kEntityAhead = 4;
+    const size_t count = bodies_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kBodyAhead < count) {
+            PrefetchLines(bodies_[i + kBodyAhead], 2);
+        }
+        if (i + kEntityAhead < count && bodies_[i + kEntityAhead] != nullptr) {
+            PrefetchLines(&bodies_[i + kEntityAhead]->GetEntity(), 2);
+        }
+        RigidBody* body = bodies_[i];
         if (body == nullptr || body->isKinematic) {
             continue;
         }

@@ -22,9 +22,9 @@ template <class R, class... Args>
 class Delegate<R(Args...)> {
 public:
     struct Registration {
-        const void* target = nullptr;        // the bound object
-        Liveness liveness;  // its engine-object token, when it is one
-        bool bound = false;  // whether it is one
+        const void* target = nullptr;  // the bound object
+        Liveness liveness;             // its engine-object token, when it is one
+        bool bound = false;            // whether it is one
         std::type_index methodType = typeid(void);
         unsigned char methodBytes[2 * sizeof(void*)] = {};
         std::function<R(Args...)> call;

@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__GNUC__)
+#define THRONG_INLINE __attribute__((always_inline))
+#else
+#define THRONG_INLINE
+#endif
+
 namespace game {
 
 namespace {
@@ -171,10 +177,11 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
         bestSquare = v.x * v.x + v.y * v.y + v.z * v.z;
     }
     // No member of a cell whose flat gap exceeds this can be as near as the best so far.
-    auto bound = [&] {
+    // The helpers below are inlined (the search's state then stays in registers).
+    auto bound = [&]() THRONG_INLINE {
         return best >= 0 ? bestSquare * kSquareSlack : std::numeric_limits<float>::infinity();
     };
-    auto visitCell = [&](int x, int z) {
+    auto visitCell = [&](int x, int z) THRONG_INLINE {
         const size_t c = static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x);
         for (int s = cellStart_[c]; s < cellStart_[c + 1]; ++s) {
             const Member& m = byCell_[static_cast<size_t>(s)];
@@ -199,7 +206,7 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
     // Along a row's occupied columns, from the point's column (or the nearest occupied one)
     // outward both ways; the gaps only grow away from the point's cell, so each way stops at
     // the first cell beyond the best.
-    auto visitRow = [&](int z, float rowGap) {
+    auto visitRow = [&](int z, float rowGap) THRONG_INLINE {
         const int first = rowFirst_[static_cast<size_t>(z)];
         const int last = rowLast_[static_cast<size_t>(z)];
         if (first > last) {

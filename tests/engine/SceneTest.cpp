@@ -1,10 +1,12 @@
 // Lifecycle, destruction, activation and lookups of the scene tree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectHeap.h"
 #include "engine/core/Scene.h"
 #include "support/EngineFixture.h"
 #include "support/Probe.h"
@@ -180,6 +182,64 @@ TEST_F(SceneTest, DestroyedEntityExistsUntilTheDestroyPassThenTestsAsNone) {
     EXPECT_EQ(scene().EntityCount(), 0u);
     EXPECT_EQ(journal.lines,
               (Lines{"p:onDeactivate", "c:onDeactivate", "p:onRemoved", "c:onRemoved"}));
+}
+
+// References test their object's place in the run's table of objects, and a place (and the
+// object's memory) goes to later objects: a reference to a gone object must stay none, and
+// unequal to a reference to whatever took its place, however often places are handed on.
+TEST_F(SceneTest, AReferenceStaysNoneWhenItsObjectsPlaceGoesToANewOne) {
+    struct Counter : engine::Script {
+        int frames = 0;
+        void onFrame() override { ++frames; }
+    };
+    std::vector<Ref<Entity>> gone;
+    std::vector<Ref<Counter>> goneScripts;
+    for (int round = 0; round < 50; ++round) {
+        Entity& e = scene().CreateEntity("short-lived");
+        Ref<Counter> counter = e.AddComponent<Counter>();
+        Ref<Entity> ref(&e);
+        for (size_t i = 0; i < gone.size(); ++i) {
+            ASSERT_FALSE(gone[i]) << "round " << round << ", entity of round " << i;
+            ASSERT_FALSE(goneScripts[i]) << "round " << round << ", script of round " << i;
+            ASSERT_FALSE(gone[i] == ref) << "round " << round << ", entity of round " << i;
+        }
+        Frame();
+        ASSERT_EQ(counter->frames, 1);
+        scene().Destroy(e);
+        scene().DestroyPass();
+        gone.push_back(ref);
+        goneScripts.push_back(counter);
+    }
+    // The memory of the gone was handed on: a gone reference's address may hold a live entity.
+    Entity& last = scene().CreateEntity("kept");
+    EXPECT_TRUE(Ref<Entity>(&last));
+    for (const Ref<Entity>& r : gone) {
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r == nullptr);
+    }
+}
+
+// Memory made one block after another lies side by side on the object heap, and a freed block
+// goes to the next request of its size. (A size no object of the game has, so the blocks
+// come straight from the chunk rather than from freed objects.)
+TEST(ObjectHeapTest, BlocksComeSideBySideAndFreedOnesGoFirst) {
+    if (!engine::ObjectHeap::Pooled()) {
+        GTEST_SKIP() << "objects come from the general heap in this build";
+    }
+    constexpr std::size_t kSize = 1776;
+    const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    void* blocks[3];
+    for (void*& b : blocks) {
+        b = engine::ObjectHeap::Allocate(kSize);
+    }
+    // A new chunk may start between two of them, not between both pairs.
+    EXPECT_TRUE(at(blocks[1]) - at(blocks[0]) == kSize || at(blocks[2]) - at(blocks[1]) == kSize);
+    engine::ObjectHeap::Free(blocks[1], kSize);
+    void* again = engine::ObjectHeap::Allocate(kSize);
+    EXPECT_EQ(again, blocks[1]);
+    engine::ObjectHeap::Free(again, kSize);
+    engine::ObjectHeap::Free(blocks[0], kSize);
+    engine::ObjectHeap::Free(blocks[2], kSize);
 }
 
 TEST_F(SceneTest, DelayedDestructionCountsGameSeconds) {
