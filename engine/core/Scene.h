@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Entity.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 #include "engine/routine/Delay.h"
@@ -252,28 +253,14 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
 }
 
 inline void Scene::PrefetchScript(const Script* s) {
-#if defined(__GNUC__)
-    if (s != nullptr) {
-        // The object's first line and the next (the hook flags may straddle them).
-        __builtin_prefetch(s);
-        __builtin_prefetch(reinterpret_cast<const char*>(s) + 64);
-    }
-#else
-    (void)s;
-#endif
+    // The object's first line and the next (the hook flags may straddle them).
+    PrefetchLines(s, 2);
 }
 
 inline void Scene::PrefetchEntityOf(const Script* s) {
-#if defined(__GNUC__)
-    if (s != nullptr && s->entity_ != nullptr) {
-        __builtin_prefetch(s->entity_);
-        __builtin_prefetch(reinterpret_cast<const char*>(s->entity_) + 64);
-        __builtin_prefetch(reinterpret_cast<const char*>(s->entity_) + 128);
-        __builtin_prefetch(reinterpret_cast<const char*>(s->entity_) + 192);
+    if (s != nullptr) {
+        PrefetchLines(s->entity_, 4);
     }
-#else
-    (void)s;
-#endif
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "game/combat/IDecisionLoop.h"
 #include "game/core/HeadsUpText.h"
 #include "game/core/TeamInfoes.h"
@@ -105,22 +106,13 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
     bool asked = false;
     int nearest = -1;  // the last answer: members next in the list mostly stand side by side
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
-#if defined(__GNUC__)
         // Hundreds of members sit all over memory: the ones a few orders ahead are fetched
         // early (the first lines of their entities, which hold the transform and the remembered
         // look-ups). A stored address is never read, only fetched.
         constexpr size_t kAhead = 6;
         if (i + kAhead < characterList.size()) {
-            const engine::Ref<engine::Entity>& ahead = characterList[i + kAhead];
-            const char* e = reinterpret_cast<const char*>(ahead.Raw());
-            if (e != nullptr) {
-                __builtin_prefetch(e);
-                __builtin_prefetch(e + 64);
-                __builtin_prefetch(e + 128);
-                __builtin_prefetch(e + 192);
-            }
+            engine::PrefetchLines(characterList[i + kAhead].Raw(), 4);
         }
-#endif
         const engine::Ref<engine::Entity>& member = characterList[i];
         if (!member) {
             continue;
