@@ -1,14 +1,23 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
 
+#include "app/ArgNumbers.h"
 #include "app/HeadlessRun.h"
 #include "app/PlayCommand.h"
 #include "app/PrefsCommand.h"
+#include "engine/core/Quote.h"
 
 namespace app {
 
@@ -22,6 +31,97 @@ std::filesystem::path DefaultAssets() {
 #else
     return "assets";
 #endif
+}
+
+// Shown at the end of every message about the arguments.
+constexpr const char* kHelpHint = "Run with --help for more information.";
+
+// A number option, taken as text so that the whole text can be checked after the parse (CLI11
+// alone takes " 2", "0x10" and "1e3", and an empty text as 0). `text` starts as the default.
+struct NumberArg {
+    const char* option;
+    std::string text;
+};
+
+std::string DecimalText(double value) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
+}
+
+CLI::Option* AddNumber(CLI::App* cmd, NumberArg& arg, const std::string& help,
+                       const std::string& typeName) {
+    return cmd->add_option(arg.option, arg.text, help)->type_name(typeName)->capture_default_str();
+}
+
+void BadNumber(const char* command, const NumberArg& arg, const std::string& expected,
+               std::ostream& err) {
+    err << "throng " << command << ": " << arg.option << " must be " << expected << " (got "
+        << engine::Quote(arg.text) << ")\n"
+        << kHelpHint << "\n";
+}
+
+// A whole number from `min` to `max` into `out`; a message on `err` if it is not.
+template <typename T>
+bool ReadWhole(const char* command, const NumberArg& arg, T min, T max, T& out, std::ostream& err) {
+    static_assert(std::is_integral_v<T>);
+    uint64_t value = 0;
+    if (ParseWholeNumber(arg.text, static_cast<uint64_t>(max), value) &&
+        value >= static_cast<uint64_t>(min)) {
+        out = static_cast<T>(value);
+        return true;
+    }
+    BadNumber(command, arg,
+              "a whole number from " + std::to_string(min) + " to " + std::to_string(max), err);
+    return false;
+}
+
+bool ReadSeconds(const char* command, const NumberArg& arg, double max, double& out,
+                 std::ostream& err) {
+    if (ParseDecimal(arg.text, max, out)) {
+        return true;
+    }
+    BadNumber(command, arg,
+              "a number of seconds from 0 to " + DecimalText(max) + ", such as 90 or 2.5", err);
+    return false;
+}
+
+// The arguments no command took, from `app` and every command under it, in that order.
+void CollectExtras(const CLI::App& app, std::vector<std::string>& extras) {
+    std::vector<std::string> own = app.remaining();
+    extras.insert(extras.end(), own.begin(), own.end());
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        CollectExtras(*sub, extras);
+    }
+}
+
+bool IsWord(const std::string& arg) {
+    return !arg.empty() && arg.front() != '-';
+}
+
+// Unknown options, stray values, an unknown command or prefs action. `command` is the command
+// given ("" for none), `actionGiven` whether it has its subcommand (or needs none).
+void ReportExtras(const std::vector<std::string>& extras, const std::string& command,
+                  bool actionGiven, std::ostream& err) {
+    if (command.empty() && !extras.empty() && IsWord(extras.front())) {
+        err << "throng: unknown command " << engine::Quote(extras.front())
+            << " (expected run, play or prefs)\n";
+    } else if (command == "prefs" && !actionGiven && !extras.empty() && IsWord(extras.front())) {
+        err << "throng prefs: unknown subcommand " << engine::Quote(extras.front())
+            << " (expected list, get, set or delete)\n";
+    } else {
+        err << "throng" << (command.empty() ? "" : " ") << command << ": unexpected argument"
+            << (extras.size() == 1 ? "" : "s");
+        const size_t shown = std::min<size_t>(extras.size(), 8);
+        for (size_t i = 0; i < shown; ++i) {
+            err << (i == 0 ? " " : ", ") << engine::Quote(extras[i]);
+        }
+        if (shown < extras.size()) {
+            err << " and " << extras.size() - shown << " more";
+        }
+        err << "\n";
+    }
+    err << kHelpHint << "\n";
 }
 
 }  // namespace
@@ -38,6 +138,9 @@ int RunCli(int argc, const char* const* argv) {
         ->capture_default_str();
 
     RunOptions run;
+    NumberArg runSeed{"--seed", std::to_string(run.seed)};
+    NumberArg runSeconds{"--seconds", DecimalText(run.seconds)};
+    NumberArg runLevels{"--levels", std::to_string(run.levels)};
     CLI::App* runCmd = cli.add_subcommand(
         "run",
         "Play headless at a fixed 1/60 s frame: the build from its boot scene into the stored "
@@ -48,19 +151,18 @@ int RunCli(int argc, const char* const* argv) {
     runCmd->add_option(
         "--data-dir", run.dataDir,
         "Folder of the saved progress and analytics (default: the user's data folder)");
-    runCmd->add_option("--seed", run.seed, "Seed of the random generator")->capture_default_str();
-    runCmd
-        ->add_option("--seconds", run.seconds,
-                     "Game seconds each level may take before it counts as a timeout")
-        ->capture_default_str();
+    AddNumber(runCmd, runSeed, "Seed of the random generator: 0 to 18446744073709551615", "N");
+    AddNumber(runCmd, runSeconds,
+              "Game seconds each level may take before it counts as a timeout: 0 to " +
+                  DecimalText(kMaxLevelSeconds) + ", such as 90 or 2.5",
+              "S");
     runCmd->add_flag("--autopilot", run.autopilot, "A bot steers the joystick");
     runCmd->add_option("--input", run.inputFile,
                        "Timed joystick values: JSON lines {\"t\": s, \"x\": .., \"y\": ..}");
-    runCmd
-        ->add_option("--levels", run.levels,
-                     "Levels to play: after a level's panel shows, tap continue (won) or "
-                     "retry (lost)")
-        ->capture_default_str();
+    AddNumber(runCmd, runLevels,
+              "Levels to play, 1 to " + std::to_string(kMaxLevels) +
+                  ": after a level's panel shows, tap continue (won) or retry (lost)",
+              "K");
     runCmd->add_flag("--summary", run.summary,
                      "Write one JSON object to standard output: every level played and the "
                      "store");
@@ -74,6 +176,10 @@ int RunCli(int argc, const char* const* argv) {
         "input file. Exit 0 after a finished run; 2 for bad arguments or data.");
 
     PlayOptions play;
+    NumberArg playSeed{"--seed", std::to_string(play.seed)};
+    NumberArg playWidth{"--width", std::to_string(play.width)};
+    NumberArg playHeight{"--height", std::to_string(play.height)};
+    NumberArg playFrames{"--frames", std::to_string(play.frames)};
     CLI::App* playCmd = cli.add_subcommand(
         "play",
         "Play in a window: the build from its boot scene into the stored level, or one scene "
@@ -85,18 +191,18 @@ int RunCli(int argc, const char* const* argv) {
         "--data-dir", play.dataDir,
         "Folder of the saved progress, analytics and ScreenShots (default: the user's data "
         "folder)");
-    playCmd->add_option("--seed", play.seed, "Seed of the random generator")->capture_default_str();
+    AddNumber(playCmd, playSeed, "Seed of the random generator: 0 to 18446744073709551615", "N");
     playCmd->add_flag("--autopilot", play.autopilot,
                       "A bot steers the joystick (buttons still take taps)");
-    playCmd->add_option("--width", play.width, "Window width in screen units")
-        ->capture_default_str();
-    playCmd->add_option("--height", play.height, "Window height in screen units")
-        ->capture_default_str();
-    playCmd
-        ->add_option("--frames", play.frames,
-                     "Play exactly N frames of a fixed 1/60 s, as fast as possible, then exit "
-                     "(0: until the window is closed)")
-        ->capture_default_str();
+    AddNumber(playCmd, playWidth,
+              "Window width in screen units, 1 to " + std::to_string(kMaxWindowSide), "N");
+    AddNumber(playCmd, playHeight,
+              "Window height in screen units, 1 to " + std::to_string(kMaxWindowSide), "N");
+    AddNumber(playCmd, playFrames,
+              "Play exactly N frames of a fixed 1/60 s, as fast as possible, then exit (0: "
+              "until the window is closed; at most " +
+                  std::to_string(kMaxPlayFrames) + ")",
+              "N");
     playCmd->add_option("--screenshot", play.screenshotFile,
                         "With --frames: save the last frame as a PNG file");
     playCmd->add_flag("--quiet", play.quiet, "Write no log lines to standard error");
@@ -130,9 +236,48 @@ int RunCli(int argc, const char* const* argv) {
     CLI::App* deleteCmd =
         prefsCmd->add_subcommand("delete", "Remove KEY and save (exit 1: absent)");
     deleteCmd->add_option("KEY", prefs.key, "The key")->required();
-    for (CLI::App* action : {listCmd, getCmd, setCmd, deleteCmd}) {
+    const std::vector<CLI::App*> prefsActions = {listCmd, getCmd, setCmd, deleteCmd};
+    for (CLI::App* action : prefsActions) {
         action->fallthrough();
     }
+    const auto prefsActionParsed = [&] {
+        for (const CLI::App* action : prefsActions) {
+            if (action->parsed()) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // The number options of the command given, read strictly. Also checked before the
+    // leftovers are reported: `--seconds --quiet` takes "--quiet" as the seconds, and that is
+    // the mistake to name.
+    const auto readNumbers = [&]() -> bool {
+        constexpr uint64_t kMaxSeed = std::numeric_limits<uint64_t>::max();
+        if (runCmd->parsed()) {
+            return ReadWhole("run", runSeed, uint64_t{0}, kMaxSeed, run.seed, std::cerr) &&
+                   ReadSeconds("run", runSeconds, kMaxLevelSeconds, run.seconds, std::cerr) &&
+                   ReadWhole("run", runLevels, 1, kMaxLevels, run.levels, std::cerr);
+        }
+        if (playCmd->parsed()) {
+            return ReadWhole("play", playSeed, uint64_t{0}, kMaxSeed, play.seed, std::cerr) &&
+                   ReadWhole("play", playWidth, 1, kMaxWindowSide, play.width, std::cerr) &&
+                   ReadWhole("play", playHeight, 1, kMaxWindowSide, play.height, std::cerr) &&
+                   ReadWhole("play", playFrames, 0, kMaxPlayFrames, play.frames, std::cerr);
+        }
+        return true;
+    };
+    const auto reportExtras = [&] {
+        std::vector<std::string> extras;
+        CollectExtras(cli, extras);
+        std::string command;
+        for (const CLI::App* sub : {runCmd, playCmd, prefsCmd}) {
+            if (sub->parsed()) {
+                command = sub->get_name();
+            }
+        }
+        ReportExtras(extras, command, command != "prefs" || prefsActionParsed(), std::cerr);
+    };
 
     try {
         cli.parse(argc, argv);
@@ -140,11 +285,36 @@ int RunCli(int argc, const char* const* argv) {
         return cli.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::ExtrasError&) {
+        if (readNumbers()) {
+            reportExtras();
+        }
+        return kBadInput;
+    } catch (const CLI::RequiredError& e) {
+        // `throng frob`, `throng prefs frob`: no (known) command, and "frob" is left over.
+        std::vector<std::string> extras;
+        CollectExtras(cli, extras);
+        if (!extras.empty()) {
+            reportExtras();
+        } else if (!runCmd->parsed() && !playCmd->parsed() && !prefsCmd->parsed()) {
+            std::cerr << "throng: a subcommand is required: run, play or prefs\n"
+                      << kHelpHint << "\n";
+        } else if (prefsCmd->parsed() && !prefsActionParsed()) {
+            std::cerr << "throng prefs: a subcommand is required: list, get, set or delete\n"
+                      << kHelpHint << "\n";
+        } else {
+            std::cerr << engine::Excerpt(e.what(), 200) << "\n" << kHelpHint << "\n";
+        }
+        return kBadInput;
     } catch (const CLI::ParseError& e) {
-        cli.exit(e);
+        // CLI11's own message, which may hold a value as given ("--quiet=...").
+        std::cerr << engine::Excerpt(e.what(), 200) << "\n" << kHelpHint << "\n";
         return kBadInput;
     }
 
+    if (!readNumbers()) {
+        return kBadInput;
+    }
     run.assets = assets;
     play.assets = assets;
     if (runCmd->parsed()) {
@@ -154,7 +324,7 @@ int RunCli(int argc, const char* const* argv) {
         return RunPlay(play, std::cout, std::cerr);
     }
     if (prefsCmd->parsed()) {
-        for (CLI::App* action : {listCmd, getCmd, setCmd, deleteCmd}) {
+        for (CLI::App* action : prefsActions) {
             if (action->parsed()) {
                 prefs.action = action->get_name();
             }

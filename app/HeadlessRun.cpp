@@ -92,12 +92,14 @@ private:
 };
 
 bool Run::CheckOptions() {
-    if (!std::isfinite(options_.seconds) || options_.seconds < 0.0f) {
-        err_ << "throng run: --seconds must be a finite number of seconds, 0 or more\n";
+    if (!(options_.seconds >= 0.0 && options_.seconds <= kMaxLevelSeconds)) {
+        err_ << "throng run: --seconds must be a number of seconds from 0 to " << kMaxLevelSeconds
+             << "\n";
         return false;
     }
-    if (options_.levels < 1) {
-        err_ << "throng run: --levels must be 1 or more (got " << options_.levels << ")\n";
+    if (options_.levels < 1 || options_.levels > kMaxLevels) {
+        err_ << "throng run: --levels must be 1 to " << kMaxLevels << " (got " << options_.levels
+             << ")\n";
         return false;
     }
     if (options_.autopilot && !options_.inputFile.empty()) {
@@ -194,10 +196,9 @@ LevelReport Run::PlayLevel() {
     }
     Snapshot(report.level);
 
-    const int frames = static_cast<int>(
-        std::ceil(static_cast<double>(options_.seconds) * kFramesPerSecond - 1e-6));
+    const int64_t frames = LevelFrameLimit(options_.seconds);
     std::optional<LevelResult> result = MatchObserver::PanelShown();
-    int played = 0;
+    int64_t played = 0;
     while (!result && played < frames) {
         Steer();
         engine.Frame(kFrame);
@@ -371,6 +372,18 @@ int Run::Execute() {
 }
 
 }  // namespace
+
+int64_t LevelFrameLimit(double seconds) {
+    if (!(seconds > 0.0)) {
+        return 0;
+    }
+    if (seconds > kMaxLevelSeconds) {
+        seconds = kMaxLevelSeconds;
+    }
+    // A hair below the exact product, so a whole number of frames given in seconds (0.5, 2.25)
+    // is not rounded up by the error of the decimal fraction.
+    return static_cast<int64_t>(std::ceil(seconds * kFramesPerSecond - 1e-6));
+}
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     Run run(options, out, err);

@@ -14,9 +14,9 @@ struct RunOptions {
     std::string assets;
     std::string sceneFile;   // empty: boot the build
     std::string dataDir;     // empty: the user's data folder
-    float seconds = 300.0f;  // game seconds per level
+    double seconds = 300.0;  // game seconds per level, 0 to kMaxLevelSeconds
     uint64_t seed = 1;
-    int levels = 1;  // levels to play
+    int levels = 1;  // levels to play, 1 to kMaxLevels
     bool autopilot = false;
     std::string inputFile;  // timed joystick values (app/InputScript.h)
     bool summary = false;   // one JSON object on `out` instead of the closing line
@@ -24,6 +24,15 @@ struct RunOptions {
     std::string dumpFile;  // the final scene, in the scene format
     bool quiet = false;
 };
+
+// The largest --seconds (a day of game time per level: 5,184,000 frames) and --levels. Together
+// they keep every frame count and game time of a run far from overflowing.
+inline constexpr double kMaxLevelSeconds = 86400.0;
+inline constexpr int kMaxLevels = 10000;
+
+// The frames of 1/60 s a level may take before it is a timeout: `seconds` rounded up to a whole
+// frame (0 for a negative or NaN value, the frames of kMaxLevelSeconds past that limit).
+int64_t LevelFrameLimit(double seconds);
 
 // Returns the exit code: 0 after a finished run, 2 for bad arguments or data (with a message on
 // `err`).

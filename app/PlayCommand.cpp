@@ -21,13 +21,11 @@ namespace app {
 namespace {
 
 constexpr int kBadInput = 2;
-// A window edge past this many screen units is a typing mistake, not a screen.
-constexpr int kMaxWindowSide = 16384;
 
 bool CheckOptions(const PlayOptions& options, std::ostream& err) {
-    if (options.frames < 0) {
-        err << "throng play: --frames must be 0 (play until quit) or more (got " << options.frames
-            << ")\n";
+    if (options.frames < 0 || options.frames > kMaxPlayFrames) {
+        err << "throng play: --frames must be 0 (play until quit) to " << kMaxPlayFrames << " (got "
+            << options.frames << ")\n";
         return false;
     }
     if (!options.screenshotFile.empty() && options.frames == 0) {

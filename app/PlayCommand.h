@@ -22,6 +22,12 @@ struct PlayOptions {
     bool quiet = false;
 };
 
+// The largest --frames: a day of frames at 60 a second.
+inline constexpr int kMaxPlayFrames = 5184000;
+// The largest --width and --height: a window edge past this many screen units is a typing
+// mistake, not a screen.
+inline constexpr int kMaxWindowSide = 16384;
+
 // Exit codes of `throng play`.
 inline constexpr int kPlayNoWindow = 3;
 

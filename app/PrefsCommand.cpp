@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "engine/core/Quote.h"
 #include "engine/services/DataDir.h"
 #include "engine/store/Prefs.h"
 
@@ -13,17 +13,12 @@ namespace app {
 
 namespace {
 
-// Untrusted text shown in a message: quoted, with control bytes escaped.
-std::string Quoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
-
 bool CheckKey(const PrefsOptions& o, std::ostream& err) {
     if (engine::Prefs::IsValidKey(o.key)) {
         return true;
     }
-    err << "throng prefs " << o.action << ": invalid key " << Quoted(o.key) << ": a key is 1 to "
-        << engine::Prefs::kMaxKeyLength
+    err << "throng prefs " << o.action << ": invalid key " << engine::Quote(o.key)
+        << ": a key is 1 to " << engine::Prefs::kMaxKeyLength
         << " printable ASCII characters (space to tilde); nothing was changed\n";
     return false;
 }
@@ -66,13 +61,13 @@ int RunPrefs(const PrefsOptions& options, std::ostream& out, std::ostream& err) 
         return kPrefsBadInput;
     }
     if (action == "set" && !ParseInt32(options.value, value)) {
-        err << "throng prefs set: the value " << Quoted(options.value)
+        err << "throng prefs set: the value " << engine::Quote(options.value)
             << " is not a whole number from " << std::numeric_limits<int>::min() << " to "
             << std::numeric_limits<int>::max() << "; nothing was changed\n";
         return kPrefsBadInput;
     }
     if (action != "list" && action != "get" && action != "set" && action != "delete") {
-        err << "throng prefs: unknown action " << Quoted(action)
+        err << "throng prefs: unknown action " << engine::Quote(action)
             << " (expected list, get, set or delete)\n";
         return kPrefsBadInput;
     }
@@ -89,7 +84,7 @@ int RunPrefs(const PrefsOptions& options, std::ostream& out, std::ostream& err) 
     }
     if (action == "get") {
         if (!store.HasKey(options.key)) {
-            err << "throng prefs get: no key " << Quoted(options.key) << " in "
+            err << "throng prefs get: no key " << engine::Quote(options.key) << " in "
                 << store.File().string() << "\n";
             return kPrefsNotDone;
         }
@@ -99,7 +94,7 @@ int RunPrefs(const PrefsOptions& options, std::ostream& out, std::ostream& err) 
     if (action == "set") {
         store.SetInt(options.key, value);
     } else if (!store.DeleteKey(options.key)) {
-        err << "throng prefs delete: no key " << Quoted(options.key) << " in "
+        err << "throng prefs delete: no key " << engine::Quote(options.key) << " in "
             << store.File().string() << "; nothing to delete\n";
         return kPrefsNotDone;
     }

@@ -276,11 +276,11 @@ TEST(PlayCommandTest, RefusesBadOptionsBeforeOpeningAWindow) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"--frames -1", "--frames must be 0"},
+        {"--frames -1", "--frames must be a whole number from 0 to 5184000"},
         {"--screenshot x.png", "--screenshot saves the last of --frames N frames"},
         {"--frames 5 --screenshot /no/such/folder/x.png", "\"/no/such/folder\" does not exist"},
-        {"--width 0", "--width must be 1 to 16384"},
-        {"--height 100000", "--height must be 1 to 16384"},
+        {"--width 0", "--width must be a whole number from 1 to 16384"},
+        {"--height 100000", "--height must be a whole number from 1 to 16384"},
         {"--scene no-such-scene.json", "no-such-scene.json"},
     };
     testing_support::TempDir dir;
