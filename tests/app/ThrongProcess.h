@@ -13,9 +13,9 @@ struct ThrongResult {
     std::string out;  // standard output and standard error together
 };
 
-// `args` go through the shell as written (quote them with ShellQuoted where needed).
-inline ThrongResult RunThrong(const std::string& args) {
-    std::string cmd = std::string(THRONG_BINARY) + " " + args + " 2>&1";
+// A shell command line: its exit code and what it wrote to standard output and standard error.
+inline ThrongResult RunShell(const std::string& command) {
+    std::string cmd = "{ " + command + "; } 2>&1";
     ThrongResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) {
@@ -29,6 +29,11 @@ inline ThrongResult RunThrong(const std::string& args) {
     int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// `args` go through the shell as written (quote them with ShellQuoted where needed).
+inline ThrongResult RunThrong(const std::string& args) {
+    return RunShell(std::string(THRONG_BINARY) + " " + args);
 }
 
 // One shell word holding `text` exactly.
