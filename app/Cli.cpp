@@ -173,7 +173,8 @@ int RunCli(int argc, const char* const* argv) {
     runCmd->footer(
         "A run ends after --levels levels, or when a level's panel does not show within\n"
         "--seconds (a timeout). docs/headless.md describes the summary, the trace and the\n"
-        "input file. Exit 0 after a finished run; 2 for bad arguments or data.");
+        "input file. Exit 0 after a finished run; 1 when its progress could not be saved;\n"
+        "2 for bad arguments or data (a data folder that cannot be written among them).");
 
     PlayOptions play;
     NumberArg playSeed{"--seed", std::to_string(play.seed)};

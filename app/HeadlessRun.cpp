@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneDump.h"
+#include "engine/services/DataDir.h"
 #include "engine/store/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
@@ -29,6 +30,8 @@ namespace app {
 namespace {
 
 constexpr int kBadInput = 2;
+// The run finished but the store could not be saved: the progress it made is lost.
+constexpr int kNotSaved = 1;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFramesPerSecond = 60;
 
@@ -78,6 +81,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool failed_ = false;
+    bool notSaved_ = false;
 
     InputScript input_;
     bool hasInput_ = false;
@@ -118,6 +122,15 @@ bool Run::CheckOptions() {
             return false;
         }
         hasInput_ = true;
+    }
+    // A run whose progress cannot be saved would play on and lose it.
+    const std::filesystem::path dataDir = options_.dataDir.empty()
+                                              ? engine::DefaultDataDir()
+                                              : std::filesystem::path(options_.dataDir);
+    if (std::string why; !engine::PrepareDataDir(dataDir, why)) {
+        err_ << "throng run: the data folder " << dataDir.string() << " cannot be used: " << why
+             << "\n";
+        return false;
     }
     if (!options_.dumpFile.empty()) {
         dump_.open(options_.dumpFile, std::ios::binary | std::ios::trunc);
@@ -287,6 +300,11 @@ void Run::Finish(const std::vector<LevelReport>& levels) {
     }
     // The store is saved while the trace still listens, so that a failed save is in it.
     engine.Shutdown();
+    if (engine.HasStore() && engine.Store().Dirty()) {
+        err_ << "throng run: the progress could not be saved to " << engine.Store().File().string()
+             << " (" << engine.Store().SaveFailure() << "); what the run stored is lost\n";
+        notSaved_ = true;
+    }
     if (trace_) {
         trace_->Detach();
         if (!trace_->Good()) {
@@ -368,7 +386,7 @@ int Run::Execute() {
         }
     }
     Finish(levels);
-    return failed_ ? kBadInput : 0;
+    return failed_ ? kBadInput : notSaved_ ? kNotSaved : 0;
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ inline constexpr int kMaxLevels = 10000;
 // frame (0 for a negative or NaN value, the frames of kMaxLevelSeconds past that limit).
 int64_t LevelFrameLimit(double seconds);
 
-// Returns the exit code: 0 after a finished run, 2 for bad arguments or data (with a message on
-// `err`).
+// Returns the exit code: 0 after a finished run, 1 after a finished run whose progress could
+// not be saved, 2 for bad arguments or data, a data folder that cannot be written among them
+// (each with a message on `err`).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app

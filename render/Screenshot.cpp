@@ -1,7 +1,11 @@
 #include "render/Screenshot.h"
 
 #include <GLES3/gl3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -49,12 +53,54 @@ bool Screenshot::WritePng(const std::filesystem::path& file, int width, int heig
         std::memcpy(topDown.data() + row * stride,
                     rgba.data() + (static_cast<size_t>(height) - 1 - row) * stride, stride);
     }
-    if (stbi_write_png(file.c_str(), width, height, 4, topDown.data(), static_cast<int>(stride)) ==
-        0) {
-        error = "screenshot " + file.string() + ": the file could not be written";
+    std::string png;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &png, width, height, 4, topDown.data(),
+                               static_cast<int>(stride)) == 0) {
+        error = "screenshot " + file.string() + ": the picture could not be encoded";
         return false;
     }
-    return true;
+    return WriteFile(file, png, error);
+}
+
+bool Screenshot::WriteFile(const std::filesystem::path& file, const std::string& bytes,
+                           std::string& error) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "screenshot " + file.string() + ": cannot create the file: " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int err = 0;
+    for (size_t done = 0; done < bytes.size() && err == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            err = errno;
+        } else if (n == 0) {
+            err = EIO;
+        }
+    }
+    // A file system may report a full disk only when the file is closed.
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0) {
+        return true;
+    }
+    error = "screenshot " + file.string() + ": cannot write the file: " + std::strerror(err);
+    // A partial picture is no picture. Only a regular file is removed: a device or a pipe
+    // named on the command line stays.
+    if (regular) {
+        error += ::unlink(file.c_str()) == 0 ? "; the partial file was removed"
+                                             : "; the partial file could not be removed";
+    }
+    return false;
 }
 
 bool Screenshot::Capture(const std::filesystem::path& file, int width, int height,

@@ -26,8 +26,9 @@ public:
                                          std::chrono::system_clock::time_point when);
 
     // Writes `rgba` (width × height pixels, 4 bytes each, the bottom row first as GL reads
-    // them) to `file` as a PNG, top row first. False with `error` naming the file when the
-    // pixels do not fit the size or the file cannot be written.
+    // them) to `file` as a PNG, top row first. False with `error` naming the file and the
+    // cause when the pixels do not fit the size or the file cannot be written whole (a full
+    // disk); a partly written regular file is removed again.
     static bool WritePng(const std::filesystem::path& file, int width, int height,
                          const std::vector<uint8_t>& rgba, std::string& error);
     // Reads the frame drawn so far in the bound framebuffer of the current GL context
@@ -35,6 +36,11 @@ public:
     // and writes it with WritePng. The alpha is made opaque: what the window shows.
     static bool Capture(const std::filesystem::path& file, int width, int height,
                         std::string& error);
+
+private:
+    // Writes `bytes` to `file`, checking every write and the close (see WritePng).
+    static bool WriteFile(const std::filesystem::path& file, const std::string& bytes,
+                          std::string& error);
 };
 
 }  // namespace render

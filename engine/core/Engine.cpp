@@ -40,6 +40,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 Prefs& Engine::Store() {
     if (!store_) {
         store_ = std::make_unique<Prefs>(dataDir_ / "prefs.json");
+        // A phone kills a game in the background without warning: each write is saved at
+        // once, so a win is never lost (the scene-load and shutdown saves retry a failed one).
+        store_->SetSaveOnWrite(true);
     }
     return *store_;
 }

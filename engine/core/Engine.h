@@ -41,8 +41,9 @@ public:
     AssetStore& Assets() { return *assets_; }
     // The data folder: the configured one, else the default for this user.
     const std::filesystem::path& DataDir() const { return dataDir_; }
-    // The persistent store (prefs.json in the data folder), opened on first use. Unsaved
-    // writes are saved at each scene load and when the engine shuts down in order.
+    // The persistent store (prefs.json in the data folder), opened on first use. Every write
+    // that changes it is saved at once; writes that a failed save left unsaved are tried again
+    // at each scene load and when the engine shuts down in order.
     Prefs& Store();
     bool HasStore() const { return static_cast<bool>(store_); }
     // Services: the analytics events (analytics.jsonl in the data folder by default) and one

@@ -1,5 +1,9 @@
 #include "engine/services/Analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -84,9 +88,29 @@ bool JsonLinesAnalytics::Open() {
             return false;
         }
     }
-    out_ = std::fopen(file_.c_str(), "a+b");
+    // Never through a symbolic link planted in the data folder, never waiting on a pipe, and
+    // only into a regular file.
+    int fd =
+        ::open(file_.c_str(),
+               O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        Log::Error("Analytics: cannot open " + file_.string() + ": " +
+                   (err == ELOOP ? std::string("it is a symbolic link, which is not followed")
+                                 : std::string(std::strerror(err))));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Log::Error("Analytics: cannot open " + file_.string() + ": it is not a regular file");
+        return false;
+    }
+    out_ = ::fdopen(fd, "a+b");
     if (out_ == nullptr) {
-        Log::Error("Analytics: cannot open " + file_.string() + ": " + std::strerror(errno));
+        const int err = errno;
+        ::close(fd);
+        Log::Error("Analytics: cannot open " + file_.string() + ": " + std::strerror(err));
         return false;
     }
     // A run that died while writing may have left half a line; start on a fresh line so the

@@ -51,8 +51,9 @@ private:
 //   {"event":"game_started","level":"3"}
 //   {"event":"game_finished","level":"3","levelComplete":true,"score":12.5,
 //    "properties":{"time":"41"}}
-// (`properties` only when there are some). The folder is created when missing. A write that
-// fails logs an error and the next event tries again; the game carries on either way.
+// (`properties` only when there are some). The folder is created when missing. The file is
+// opened only as a regular file and never through a symbolic link. A write that fails logs an
+// error and the next event tries again; the game carries on either way.
 class JsonLinesAnalytics : public Analytics {
 public:
     explicit JsonLinesAnalytics(std::filesystem::path file);

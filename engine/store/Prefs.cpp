@@ -1,8 +1,12 @@
 #include "engine/store/Prefs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -35,33 +39,6 @@ std::string Quoted(std::string_view text) {
         quoted += "...";
     }
     return quoted;
-}
-
-bool ReadWholeFile(const fs::path& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open it: " + ErrnoText(errno);
-        return false;
-    }
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = "cannot read it: " + ErrnoText(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 // Checks the document's shape and collects its values; on failure `reason` says what is wrong.
@@ -138,25 +115,191 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Replaces `file` with `data` so that a crash at any point leaves either the old or the new
-// complete file: write a temporary file beside it, flush it to disk, rename it over the old one,
-// then flush the folder so the rename itself is durable.
-bool WriteAtomically(const fs::path& file, const std::string& data, std::string& error) {
-    fs::path folder = file.parent_path();
-    if (!folder.empty()) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) {
-            error = "cannot create the folder " + folder.string() + ": " + ec.message();
-            return false;
+const char* KindOf(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe (FIFO)";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        default:
+            return "a file of another kind";
+    }
+}
+
+enum class FileState {
+    Missing,
+    Valid,
+    Unusable,    // A regular file that cannot be read or is not a store; `reason` says why.
+    NotRegular,  // A folder, a pipe, a device...: never opened, never moved.
+};
+
+// The store file as it is now. Never blocks: a pipe or a device is reported by its type
+// without being read, and a regular file is opened without waiting and checked again.
+FileState ReadStoreFile(const fs::path& file, std::map<std::string, int>& values,
+                        std::string& reason) {
+    std::error_code ec;
+    fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return FileState::Missing;
+    }
+    if (ec) {
+        reason = "cannot check it: " + ec.message();
+        return FileState::Unusable;
+    }
+    if (status.type() != fs::file_type::regular) {
+        reason = KindOf(status.type());
+        return FileState::NotRegular;
+    }
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return FileState::Missing;
+        }
+        reason = "cannot open it: " + ErrnoText(errno);
+        return FileState::Unusable;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = "a file of another kind";
+        return FileState::NotRegular;
+    }
+    const auto tooBig = [&reason, fd] {
+        ::close(fd);
+        reason = "the file is larger than the limit of " + std::to_string(Prefs::kMaxFileBytes) +
+                 " bytes";
+        return FileState::Unusable;
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > Prefs::kMaxFileBytes) {
+        return tooBig();
+    }
+    // Read at most one byte past the limit: a file that grew since fstat is caught too.
+    constexpr std::size_t kMost = Prefs::kMaxFileBytes + 1;
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() == kMost) {
+                break;
+            }
+            text.resize(std::min(kMost, text.size() * 2));
+        }
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            reason = "cannot read it: " + ErrnoText(errno);
+            ::close(fd);
+            return FileState::Unusable;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > Prefs::kMaxFileBytes) {
+        return tooBig();
+    }
+    ::close(fd);
+    text.resize(got);
+    if (text.empty()) {
+        reason = "the file is empty";
+        return FileState::Unusable;
+    }
+    try {
+        json doc = json::parse(text);
+        return ReadDocument(doc, values, reason) ? FileState::Valid : FileState::Unusable;
+    } catch (const json::exception& e) {
+        // Drop the library's "[json.exception...] " prefix; keep the position and cause.
+        std::string what = e.what();
+        std::size_t close = what.find("] ");
+        reason = "not valid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
+        return FileState::Unusable;
+    }
+}
+
+// The advisory lock that savers of one store take: an exclusive flock on `NAME.lock` beside
+// the file, held for one save. The lock file is never removed (a writer that removed it
+// could lock a file that a newer writer no longer sees). Blocks while another saver holds it.
+class SaveLock {
+public:
+    SaveLock() = default;
+    ~SaveLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // Releases the lock.
         }
     }
-    fs::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot create " + temp.string() + ": " + ErrnoText(errno);
-        return false;
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    bool Take(const fs::path& file, std::string& error) {
+        fs::path lock = file;
+        lock += ".lock";
+        // Never through a symbolic link, never waiting on a pipe.
+        fd_ = ::open(lock.c_str(),
+                     O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            error = "cannot open the lock file " + lock.string() + ": " + ErrnoText(errno);
+            return false;
+        }
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            error = "the lock file " + lock.string() + " is not a regular file";
+            return false;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = "cannot lock " + lock.string() + ": " + ErrnoText(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Temporary files are `NAME.tmp-<process id>-<count>`, made only by a saver holding the lock:
+// one found while holding it was left by a saver that was killed.
+constexpr const char* kTemporaryMark = ".tmp-";
+
+void RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string prefix = file.filename().string() + kTemporaryMark;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) {
+            // Removes the name only: a link planted there is not followed.
+            ::unlink(it->path().c_str());
+        }
+    }
+}
+
+// Replaces `file` with `data` so that a crash at any point leaves either the old or the new
+// complete file: write a temporary file of a new name beside it (created exclusively, never
+// through a symbolic link), flush it to disk, rename it over the old one, then flush the folder
+// so the rename itself is durable. The caller holds the lock.
+bool WriteAtomically(const fs::path& file, const std::string& data, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = file.parent_path();
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = file;
+        temp += kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+            error = "cannot create " + temp.string() + ": " + ErrnoText(errno);
+            return false;
+        }
     }
     if (!WriteAll(fd, data)) {
         error = "cannot write " + temp.string() + ": " + ErrnoText(errno);
@@ -233,7 +376,7 @@ void Prefs::SetInt(const std::string& key, int value) {
     auto [it, inserted] = values_.try_emplace(key, value);
     if (inserted || it->second != value) {
         it->second = value;
-        dirty_ = true;
+        Changed(key, value);
     }
 }
 
@@ -241,8 +384,15 @@ bool Prefs::DeleteKey(const std::string& key) {
     if (values_.erase(key) == 0) {
         return false;
     }
-    dirty_ = true;
+    Changed(key, std::nullopt);
     return true;
+}
+
+void Prefs::Changed(const std::string& key, std::optional<int> value) {
+    changes_[key] = value;
+    if (saveOnWrite_) {
+        Save();
+    }
 }
 
 std::vector<std::pair<std::string, int>> Prefs::Entries() const {
@@ -250,81 +400,119 @@ std::vector<std::pair<std::string, int>> Prefs::Entries() const {
 }
 
 bool Prefs::Save() {
+    if (changes_.empty()) {
+        return true;
+    }
     std::string error;
-    if (asidePending_) {
-        if (!KeepAside(error)) {
-            Log::Error("Prefs: not saving " + file_.string() +
-                       ": the unusable file there could not be kept aside: " + error);
+    if (!Write(error)) {
+        if (failure_.empty()) {
+            Log::Error("Prefs: could not save " + file_.string() + ": " + error);
+        }
+        failure_ = error;
+        return false;
+    }
+    if (!failure_.empty()) {
+        Log::Info("Prefs: saved " + file_.string() + " again");
+        failure_.clear();
+    }
+    return true;
+}
+
+bool Prefs::Write(std::string& error) {
+    fs::path folder = file_.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "cannot create the folder " + folder.string() + ": " + ec.message();
             return false;
         }
-        Log::Warning("Prefs: kept the unusable " + file_.string() + " as " + error);
-        error.clear();
+    }
+    SaveLock lock;
+    std::map<std::string, int> values;
+    if (!lock.Take(file_, error) ||
+        !TakeCurrent(values, values_, "; writing this store's values in its place", error)) {
+        return false;
+    }
+    for (const auto& [key, value] : changes_) {
+        if (value) {
+            values[key] = *value;
+        } else {
+            values.erase(key);
+        }
     }
     json ints = json::object();
-    for (const auto& [key, value] : values_) {
+    for (const auto& [key, value] : values) {
         ints[key] = value;
     }
     json doc = {{"format", kFormatName}, {"version", kFormatVersion}, {"ints", std::move(ints)}};
     std::string text = doc.dump(2) + "\n";
-    if (!WriteAtomically(file_, text, error)) {
-        Log::Error("Prefs: could not save " + file_.string() + ": " + error);
+    if (text.size() > kMaxFileBytes) {
+        error = "the store would take " + std::to_string(text.size()) +
+                " bytes, more than the limit of " + std::to_string(kMaxFileBytes);
         return false;
     }
-    dirty_ = false;
+    RemoveStaleTemporaries(file_);
+    if (!WriteAtomically(file_, text, error)) {
+        return false;
+    }
+    values_ = std::move(values);
+    changes_.clear();
+    return true;
+}
+
+bool Prefs::TakeCurrent(std::map<std::string, int>& values,
+                        const std::map<std::string, int>& instead, const std::string& after,
+                        std::string& error) {
+    std::string reason;
+    switch (ReadStoreFile(file_, values, reason)) {
+        case FileState::Missing:
+        case FileState::Valid:
+            return true;
+        case FileState::NotRegular:
+            error = "it is " + std::string(reason) + ", not a regular file; it is left alone";
+            return false;
+        case FileState::Unusable:
+            break;
+    }
+    values = instead;
+    std::string message;
+    if (!KeepAside(message)) {
+        error = "it is unusable (" + reason + ") and could not be kept aside (" + message +
+                "), so it is not replaced";
+        return false;
+    }
+    Log::Warning("Prefs: " + file_.string() + " is unusable (" + reason + "); kept it as " +
+                 message + after);
     return true;
 }
 
 void Prefs::Load() {
-    std::error_code ec;
-    fs::file_status status = fs::status(file_, ec);
-    if (status.type() == fs::file_type::not_found) {
-        return;
-    }
-    if (ec) {
-        Log::Warning("Prefs: cannot read " + file_.string() + ": " + ec.message() +
-                     "; starting empty");
-        asidePending_ = true;
-        return;
-    }
-    if (status.type() != fs::file_type::regular) {
-        // Not ours to move (a folder, a pipe); saving will fail and say so.
-        Log::Warning("Prefs: " + file_.string() + " is not a regular file; starting empty");
-        return;
-    }
-
+    // Read without the lock: savers replace the file in one step, so it is always whole.
     std::string reason;
-    std::string text;
-    std::map<std::string, int> values;
-    if (ReadWholeFile(file_, text, reason)) {
-        if (text.empty()) {
-            reason = "the file is empty";
-        } else {
-            try {
-                json doc = json::parse(text);
-                ReadDocument(doc, values, reason);
-            } catch (const json::exception& e) {
-                // Drop the library's "[json.exception...] " prefix; keep the position and cause.
-                std::string what = e.what();
-                std::size_t close = what.find("] ");
-                reason = "not valid JSON: " +
-                         (close == std::string::npos ? what : what.substr(close + 2));
-            }
-        }
+    switch (ReadStoreFile(file_, values_, reason)) {
+        case FileState::Missing:
+        case FileState::Valid:
+            return;
+        case FileState::NotRegular:
+            // Not ours to move (a folder, a pipe); saving fails and says so while it is there.
+            Log::Warning("Prefs: " + file_.string() + " is " + reason +
+                         ", not a regular file; it is left alone and the store starts empty");
+            return;
+        case FileState::Unusable:
+            break;
     }
-    if (reason.empty()) {
-        values_ = std::move(values);
-        return;
-    }
-
-    std::string message;
-    if (KeepAside(message)) {
-        Log::Warning("Prefs: " + file_.string() + " is unusable (" + reason + "); kept it as " +
-                     message + " and starting empty");
-    } else {
-        asidePending_ = true;
+    // Kept aside under the lock, after a second look: a saver may have just replaced it.
+    values_.clear();
+    SaveLock lock;
+    std::string error;
+    if (!lock.Take(file_, error)) {
         Log::Warning("Prefs: " + file_.string() + " is unusable (" + reason +
-                     "); could not keep it aside (" + message +
+                     "); could not keep it aside (" + error +
                      "), so it will not be overwritten; starting empty");
+    } else if (!TakeCurrent(values_, {}, " and starting empty", error)) {
+        values_.clear();
+        Log::Warning("Prefs: " + file_.string() + ": " + error + "; starting empty");
     }
 }
 
@@ -353,7 +541,6 @@ bool Prefs::KeepAside(std::string& message) {
         message = "cannot rename it to " + target.string() + ": " + ec.message();
         return false;
     }
-    asidePending_ = false;
     message = target.string();
     return true;
 }

@@ -2,16 +2,29 @@
 // again from the progress the first run left; it plays levels one after the other through the
 // panels' buttons, steered by an input script, and reports them in a summary and a trace.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/GameBoot.h"
 #include "app/HeadlessRun.h"
 #include "app/ThrongProcess.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/services/Analytics.h"
 #include "engine/store/Prefs.h"
+#include "engine/ui/Joystick.h"
+#include "game/registry.h"
 #include "support/TempDir.h"
 
 using testing_support::RunThrong;
@@ -124,6 +137,15 @@ protected:
         return dir.Write("input.jsonl", lines).string();
     }
 
+    // Two levels of the duel, each won by walking at the rival: that keeps the player's leader
+    // attacking until the rival falls.
+    void DuelTwice() {
+        options.sceneFile = TestScene("duel.json");
+        options.inputFile = WriteInput("{\"t\": 0, \"x\": 0, \"y\": 1}\n");
+        options.seconds = 10.0f;
+        options.levels = 2;
+    }
+
     testing_support::TempDir dir;
     app::RunOptions options;
 };
@@ -207,11 +229,7 @@ TEST_F(LevelRunTest, InputScriptSteersThePlayersLeaderAndTheTraceFollowsItsCrowd
 }
 
 TEST_F(LevelRunTest, WonLevelIsContinuedIntoTheNextAndTheStoreCarriesTheProgress) {
-    // Walking at the rival keeps the player's leader attacking until the rival falls.
-    options.sceneFile = TestScene("duel.json");
-    options.inputFile = WriteInput("{\"t\": 0, \"x\": 0, \"y\": 1}\n");
-    options.seconds = 10.0f;
-    options.levels = 2;
+    DuelTwice();
     Outcome r = Run();
     ASSERT_EQ(r.code, 0) << r.err;
     const nlohmann::json& levels = r.summary["levels"];
@@ -389,6 +407,196 @@ TEST_F(LevelRunTest, DumpHoldsTheSceneAsItStandsAtTheEnd) {
     }
     ASSERT_NE(player, nullptr) << "the player's leader is in the dump";
     EXPECT_GT((*player)["position"][0].get<double>(), 5.0) << "where the stick took it";
+}
+
+// `throng run` through the shell with `prefix` before the binary (another user, another mount
+// namespace).
+ThrongResult RunPrefixed(const std::string& prefix, const std::string& args) {
+    return testing_support::RunShell(prefix + " " + THRONG_BINARY + " " + args + " 2>&1");
+}
+
+bool CommandWorks(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A shell that mounts a small file system at `mountPoint` in a mount namespace of its own,
+// fills it but for `freePages` pages, then runs what follows it; empty where such namespaces
+// are not allowed.
+std::string FullFileSystem(const std::filesystem::path& mountPoint, int freePages) {
+    const std::string mount = "P=$(getconf PAGESIZE); mount -t tmpfs -o size=$((16 * P)) none " +
+                              mountPoint.string() +
+                              " && dd if=/dev/zero of=" + (mountPoint / "fill").string() +
+                              " bs=$P count=" + std::to_string(16 - freePages) + " 2>/dev/null";
+    if (!CommandWorks("unshare -rm sh -c " + testing_support::ShellQuoted(mount))) {
+        return "";
+    }
+    return "unshare -rm sh -c " + testing_support::ShellQuoted(mount + " && exec \"$0\" \"$@\"");
+}
+
+TEST(HeadlessRunTest, DataFolderThatCannotBeWrittenStopsTheRunBeforeItPlays) {
+    testing_support::TempDir dir;
+    dir.Write("file", "not a folder");
+    std::filesystem::create_directories(dir.Path() / "read-only");
+    std::filesystem::permissions(dir.Path() / "read-only", std::filesystem::perms(0555));
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::create_directories(dir.Path() / "full");
+    // An administrator writes in any folder whatever its permissions: the read-only case
+    // runs as another user then.
+    std::string readOnlyPrefix;
+    if (::geteuid() == 0) {
+        readOnlyPrefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        if (!CommandWorks(readOnlyPrefix + " true")) {
+            readOnlyPrefix = "unavailable";
+        }
+    }
+    const std::string fullPrefix = FullFileSystem(dir.Path() / "full", 0);
+    struct Case {
+        const char* what;
+        bool available;
+        std::string prefix;
+        std::filesystem::path data;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"a file", true, "", dir.Path() / "file", "it is not a folder"},
+        {"a folder under a file", true, "", dir.Path() / "file" / "data",
+         "cannot create it: Not a directory"},
+        {"a read-only folder", readOnlyPrefix != "unavailable", readOnlyPrefix,
+         dir.Path() / "read-only", "cannot write in it: Permission denied"},
+        {"a full file system", !fullPrefix.empty(), fullPrefix, dir.Path() / "full",
+         "cannot write in it: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.available) {
+            std::cout << "not tested here (no way to make it): " << c.what << "\n";
+            continue;
+        }
+        ThrongResult r = RunPrefixed(c.prefix, "run --seconds 5 --data-dir " + c.data.string());
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(r.out, "throng run: the data folder " + c.data.string() +
+                             " cannot be used: " + c.why + "\n");
+    }
+}
+
+// Counts the lines of `text` that start with `start`.
+int LinesStartingWith(const std::string& text, const std::string& start) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        n += line.rfind(start, 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(HeadlessRunTest, DiskThatFillsDuringTheRunIsReportedOnceAndTheRunExitsOne) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "full");
+    // Room for the start's write check and the first save, then none.
+    const std::string prefix = FullFileSystem(dir.Path() / "full", 1);
+    if (prefix.empty()) {
+        GTEST_SKIP() << "no mount namespace here to make a small file system in";
+    }
+    const std::filesystem::path data = dir.Path() / "full" / "data";
+    const std::string input = dir.Write("input.jsonl", "{\"t\": 0, \"x\": 0, \"y\": 1}\n");
+    ThrongResult r =
+        RunPrefixed(prefix, "run --scene " + TestScene("duel.json") + " --input " + input +
+                                " --levels 2 --seconds 10 --data-dir " + data.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(LinesStartingWith(r.out, "level "), 2) << "both levels were played:\n" << r.out;
+    EXPECT_EQ(LinesStartingWith(
+                  r.out, "[error] Prefs: could not save " + (data / "prefs.json").string() + ": "),
+              1)
+        << r.out;
+    EXPECT_EQ(LinesStartingWith(r.out, "throng run: the progress could not be saved to " +
+                                           (data / "prefs.json").string() + " ("),
+              1)
+        << r.out;
+    EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+}
+
+TEST_F(LevelRunTest, StoreThatCannotBeSavedPlaysOnAndExitsOne) {
+    // A pipe where the store should be: never read, never replaced, every save fails.
+    const std::filesystem::path data = options.dataDir;
+    std::filesystem::create_directories(data);
+    ASSERT_EQ(::mkfifo((data / "prefs.json").c_str(), 0644), 0);
+    DuelTwice();
+    Outcome r = Run();
+    EXPECT_EQ(r.code, 1) << r.err;
+    ASSERT_TRUE(r.summary.is_object()) << r.out;
+    ASSERT_EQ(r.summary["levels"].size(), 2u) << "the run plays on";
+    EXPECT_EQ(r.summary["store"], (nlohmann::json{{"Tutorial", 1}, {"level", 3}}))
+        << "the progress as the game holds it";
+    int saveErrors = 0;
+    for (const nlohmann::json& line : r.trace) {
+        if (line["type"] == "log" && line["level"] == "error") {
+            saveErrors += 1;
+            EXPECT_EQ(line["text"].get<std::string>().rfind("Prefs: could not save", 0), 0u)
+                << line;
+        }
+    }
+    EXPECT_EQ(saveErrors, 1) << "many failed saves, one report";
+    EXPECT_EQ(r.err, "throng run: the progress could not be saved to " +
+                         (data / "prefs.json").string() +
+                         " (it is a named pipe (FIFO), not a regular file; it is left alone); "
+                         "what the run stored is lost\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(data / "prefs.json"));
+}
+
+// Stands for a phone's operating system: kills the process with no warning the moment the
+// game reports a won level, before the panel shows or anything else is saved.
+class KillOnWin : public engine::Analytics {
+protected:
+    void Send(const engine::AnalyticsEvent& event) override {
+        if (event.name == engine::AnalyticsEvent::kGameFinished && event.levelComplete) {
+            ::kill(::getpid(), SIGKILL);
+        }
+    }
+};
+
+TEST(ProgressTest, KilledRightAfterAWinTheStoredLevelIsTheNextOne) {
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir.Path() / "data" / "prefs.json";
+    {
+        engine::Prefs store(file);
+        store.SetInt("level", 4);
+        ASSERT_TRUE(store.Save());
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The game as `throng run --scene duel.json` plays it, walking at the rival.
+        engine::Log::SetEcho(false);
+        game::RegisterGameTypes();
+        engine::EngineConfig config;
+        config.assetsRoot = THRONG_DEFAULT_ASSETS;
+        config.dataDir = file.parent_path();
+        engine::Engine engine(config);
+        engine.SetAnalytics(std::make_unique<KillOnWin>());
+        app::GameBoot boot;
+        std::ostringstream err;
+        if (!app::GameBoot::LoadPhysicsSettings(engine, err) ||
+            !boot.Boot(engine, TestScene("duel.json"), err)) {
+            ::_exit(2);
+        }
+        for (int frame = 0; frame < 60 * 30; ++frame) {
+            if (engine::Ref<engine::Joystick> stick =
+                    engine.ActiveScene().FindObjectOfType<engine::Joystick>()) {
+                stick->SetInput({0.0f, 1.0f});
+            }
+            engine.Frame(1.0f / 60.0f);
+        }
+        ::_exit(3);  // No win in 30 s.
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child exited with " << WEXITSTATUS(status) << " (2: no boot, 3: no win)";
+    engine::LogCapture log;
+    engine::Prefs stored(file);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(stored.Entries(),
+              (std::vector<std::pair<std::string, int>>{{"Tutorial", 1}, {"level", 5}}));
 }
 
 }  // namespace

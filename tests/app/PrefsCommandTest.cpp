@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,35 @@ TEST_F(PrefsCommandTest, UnwritableStoreReportsTheFailureAndExitsOne) {
     ThrongResult r = Prefs("set level 2");
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;
+}
+
+TEST_F(PrefsCommandTest, CommandsRunAtOnceEachKeepTheirKeys) {
+    ASSERT_EQ(Prefs("set untouched 42").code, 0);
+    // Four shells each run twelve `throng prefs set` of their own keys, all at the same time.
+    constexpr int kShells = 4;
+    constexpr int kSets = 12;
+    std::string script;
+    for (int w = 0; w < kShells; ++w) {
+        script += "(i=0; while [ $i -lt " + std::to_string(kSets) + " ]; do " + THRONG_BINARY +
+                  " prefs set w" + std::to_string(w) + "-$i $i --data-dir " +
+                  ShellQuoted(data.string()) + " >/dev/null || echo failed; i=$((i+1)); done) & ";
+    }
+    ThrongResult r = testing_support::RunShell(script + "wait");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "") << "every set succeeded";
+    std::map<std::string, int> keys = {{"untouched", 42}};  // Listed sorted by key.
+    for (int w = 0; w < kShells; ++w) {
+        for (int i = 0; i < kSets; ++i) {
+            keys["w" + std::to_string(w) + "-" + std::to_string(i)] = i;
+        }
+    }
+    std::string expected;
+    for (const auto& [key, value] : keys) {
+        expected += key + "=" + std::to_string(value) + "\n";
+    }
+    r = Prefs("list");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, expected);
 }
 
 struct IntCase {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +94,36 @@ TEST_F(AnalyticsTest, UnwritableFileLogsAnErrorForEachEventAndTheObserverStillHe
     }
     EXPECT_EQ(errors, 2);
     EXPECT_EQ(heard, (std::vector<std::string>{"game_started", "game_finished"}));
+}
+
+TEST_F(AnalyticsTest, LinkOrPipeInThePlaceOfTheLogIsNeitherFollowedNorBlockedOn) {
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "keep me\n";
+    struct Case {
+        const char* what;
+        fs::path file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a link to another file", dir / "linked.jsonl", "symbolic link"},
+        {"a dangling link", dir / "dangling.jsonl", "symbolic link"},
+        {"a named pipe with no reader", dir / "pipe.jsonl", "not a regular file"},
+    };
+    fs::create_symlink(victim, cases[0].file);
+    fs::create_symlink(dir / "not-yet", cases[1].file);
+    ASSERT_EQ(::mkfifo(cases[2].file.c_str(), 0644), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        JsonLinesAnalytics analytics(c.file);
+        analytics.GameStarted("1");
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
+        EXPECT_NE(log.Entries()[0].text.find(c.reason), std::string::npos) << log.Entries()[0].text;
+    }
+    EXPECT_EQ(ReadLines(victim), std::vector<std::string>{"keep me"});
+    EXPECT_FALSE(fs::exists(dir / "not-yet"));
+    EXPECT_TRUE(fs::is_fifo(cases[2].file));
 }
 
 TEST(RecordingAnalyticsTest, RecordsEventsAndTellsTheObserverAfterwards) {

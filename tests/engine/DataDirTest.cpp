@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +57,37 @@ TEST(DataDirTest, FollowsXdgDataHomeThenHomeThenTheWorkingFolder) {
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(DefaultDataDir(), std::filesystem::path(c.expected));
     }
+}
+
+TEST(DataDirTest, PreparedFolderIsMadeWhenMissingAndLeftAsItWas) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("throng-datadir-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::filesystem::path data = root / "a" / "b";
+    std::string why;
+    ASSERT_TRUE(PrepareDataDir(data, why)) << why;
+    EXPECT_TRUE(std::filesystem::is_directory(data));
+    EXPECT_TRUE(std::filesystem::is_empty(data)) << "the write check leaves nothing behind";
+    ASSERT_TRUE(PrepareDataDir(data, why)) << why;
+
+    std::ofstream(root / "file") << "x";
+    struct Case {
+        std::filesystem::path dir;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {root / "file", "it is not a folder"},
+        {root / "file" / "data", "cannot create it: Not a directory"},
+        {"/dev/null", "it is not a folder"},
+        // A folder that takes no new file, even from an administrator.
+        {"/proc/self", "cannot write in it: "},
+    };
+    for (const Case& c : cases) {
+        why.clear();
+        EXPECT_FALSE(PrepareDataDir(c.dir, why)) << c.dir;
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.dir << ": " << why;
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,10 +38,13 @@ void WriteText(const fs::path& path, const std::string& text) {
     out << text;
 }
 
+// Every file in `dir` but the savers' lock file, which stays once made.
 std::vector<fs::path> FilesIn(const fs::path& dir) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
-        files.push_back(e.path());
+        if (e.path().extension() != ".lock") {
+            files.push_back(e.path());
+        }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -98,6 +105,7 @@ TEST_F(PrefsTest, SavedValuesLoadBackSortedByKey) {
     EXPECT_EQ(loaded.Entries(),
               (Entries{{"coins", -12}, {"level", 4}, {"max", INT_MAX}, {"min", INT_MIN}}));
     EXPECT_EQ(FilesIn(nested.parent_path()), std::vector<fs::path>{nested});  // No leftovers.
+    EXPECT_EQ(ReadText(nested.string() + ".lock"), "") << "the lock file holds nothing";
 }
 
 TEST_F(PrefsTest, HandWrittenFileWithBoundaryValuesLoads) {
@@ -375,6 +383,324 @@ TEST_F(PrefsTest, KillDuringSaveLeavesTheOldOrTheNewCompleteFile) {
     RecordProperty("leftTemporary", leftTemporary);
     RecordProperty("sawA", sawA);
     RecordProperty("sawB", sawB);
+}
+
+struct NotRegularCase {
+    const char* what;
+    void (*make)(const fs::path& file, const fs::path& dir);
+    const char* kind;  // Part of the warning and of the error.
+};
+
+TEST_F(PrefsTest, PipesAndDevicesInThePlaceOfTheFileAreNeverReadNorReplaced) {
+    const std::vector<NotRegularCase> cases = {
+        {"a named pipe", [](const fs::path& f, const fs::path&) { ::mkfifo(f.c_str(), 0644); },
+         "a named pipe (FIFO)"},
+        {"a link to a named pipe",
+         [](const fs::path& f, const fs::path& d) {
+             ::mkfifo((d / "pipe").c_str(), 0644);
+             fs::create_symlink(d / "pipe", f);
+         },
+         "a named pipe (FIFO)"},
+        // Reading it would never end.
+        {"a link to /dev/zero",
+         [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/zero", f); },
+         "a device"},
+    };
+    for (const NotRegularCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make(file, dir);
+        const fs::file_status before = fs::symlink_status(file);
+
+        LogCapture log;
+        Prefs prefs(file);  // A pipe with no writer would block a plain read here.
+        EXPECT_TRUE(prefs.Entries().empty());
+        auto warnings = Lines(log, LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.kind), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("left alone"), std::string::npos) << warnings[0];
+
+        prefs.SetInt("level", 5);
+        EXPECT_FALSE(prefs.Save());
+        EXPECT_FALSE(prefs.Save());
+        auto errors = Lines(log, LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << "a run of failed saves is reported once";
+        EXPECT_NE(errors[0].find(c.kind), std::string::npos) << errors[0];
+        EXPECT_NE(prefs.SaveFailure().find(c.kind), std::string::npos);
+        EXPECT_TRUE(prefs.Dirty());
+        EXPECT_EQ(prefs.GetInt("level"), 5);
+        EXPECT_EQ(fs::symlink_status(file).type(), before.type()) << "never replaced";
+        for (const fs::path& p : FilesIn(dir)) {
+            EXPECT_TRUE(p == file || p.filename() == "pipe") << "left behind: " << p;
+        }
+
+        // Once it is gone, the next save works and says so.
+        fs::remove(file);
+        EXPECT_TRUE(prefs.Save());
+        EXPECT_TRUE(prefs.SaveFailure().empty());
+        EXPECT_TRUE(log.ContainsPart(LogLevel::Info, "saved " + file.string() + " again"));
+        EXPECT_EQ(Prefs(file).Entries(), (Entries{{"level", 5}}));
+    }
+}
+
+// A valid store padded with spaces to `bytes` bytes.
+std::string PaddedStore(std::size_t bytes) {
+    std::string text = R"({"format":"throng-prefs","version":1,"ints":{"level":3}})";
+    text.insert(text.size() - 1, bytes - text.size(), ' ');
+    return text;
+}
+
+TEST_F(PrefsTest, FileOverTheSizeLimitIsKeptAsideAndNoSaveWritesOne) {
+    WriteText(file, PaddedStore(Prefs::kMaxFileBytes));
+    EXPECT_EQ(Prefs(file).GetInt("level"), 3) << "a file of exactly the limit is read";
+
+    const std::string big = PaddedStore(Prefs::kMaxFileBytes + 1);
+    WriteText(file, big);
+    {
+        LogCapture log;
+        Prefs prefs(file);
+        EXPECT_TRUE(prefs.Entries().empty());
+        auto warnings = Lines(log, LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("larger than the limit of 1048576 bytes"), std::string::npos)
+            << warnings[0];
+        auto files = FilesIn(dir);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].filename().string().rfind("prefs.json.corrupt-", 0), 0u);
+        EXPECT_EQ(ReadText(files[0]), big);
+        fs::remove(files[0]);
+    }
+
+    // Keys of the longest length, more than fit: the save is refused and the file stays.
+    Prefs prefs(file);
+    prefs.SetInt("level", 1);
+    ASSERT_TRUE(prefs.Save());
+    const std::string saved = ReadText(file);
+    char prefix[16];
+    for (int i = 0; i < 8000; ++i) {
+        std::snprintf(prefix, sizeof prefix, "%06d", i);
+        prefs.SetInt(prefix + std::string(Prefs::kMaxKeyLength - 6, 'k'), i);
+    }
+    LogCapture log;
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(log.ContainsPart(LogLevel::Error, "more than the limit of 1048576"));
+    EXPECT_EQ(ReadText(file), saved);
+}
+
+TEST_F(PrefsTest, SaveWritesItsOwnChangesOnTopOfWhatOtherStoresSaved) {
+    {
+        Prefs seed(file);
+        seed.SetInt("shared", 1);
+        seed.SetInt("gone", 2);
+        ASSERT_TRUE(seed.Save());
+    }
+    Prefs a(file);
+    Prefs b(file);
+    a.SetInt("a", 10);
+    a.SetInt("shared", 11);
+    ASSERT_TRUE(a.Save());
+    b.SetInt("b", 20);
+    EXPECT_TRUE(b.DeleteKey("gone"));
+    ASSERT_TRUE(b.Save());
+    EXPECT_EQ(b.Entries(), (Entries{{"a", 10}, {"b", 20}, {"shared", 11}}))
+        << "after a save the store holds the file's values";
+    // `a` still holds "gone" in memory, but it did not change it: the deletion stands.
+    a.SetInt("a", 12);
+    ASSERT_TRUE(a.Save());
+    EXPECT_EQ(Prefs(file).Entries(), (Entries{{"a", 12}, {"b", 20}, {"shared", 11}}));
+    // The last saver of a key wins.
+    b.SetInt("shared", 21);
+    ASSERT_TRUE(b.Save());
+    EXPECT_EQ(Prefs(file).GetInt("shared"), 21);
+}
+
+TEST_F(PrefsTest, FileSpoiledAfterLoadingIsKeptAsideByTheNextSave) {
+    Prefs prefs(file);
+    prefs.SetInt("a", 1);
+    prefs.SetInt("b", 2);
+    ASSERT_TRUE(prefs.Save());
+    WriteText(file, "{\"format\": \"thr");  // Spoiled by hand or by a failing disk.
+    prefs.SetInt("c", 3);
+    LogCapture log;
+    ASSERT_TRUE(prefs.Save());
+    auto warnings = Lines(log, LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("kept it as"), std::string::npos) << warnings[0];
+    EXPECT_EQ(Prefs(file).Entries(), (Entries{{"a", 1}, {"b", 2}, {"c", 3}}))
+        << "what the store held, not only its latest change";
+    auto files = FilesIn(dir);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadText(files[0] == file ? files[1] : files[0]), "{\"format\": \"thr");
+}
+
+TEST_F(PrefsTest, SaveOnWriteSavesEachChangeAtOnce) {
+    Prefs prefs(file);
+    prefs.SetSaveOnWrite(true);
+    prefs.SetInt("level", 2);
+    EXPECT_FALSE(prefs.Dirty());
+    EXPECT_EQ(Prefs(file).Entries(), (Entries{{"level", 2}}));
+    prefs.SetInt("Tutorial", 1);
+    EXPECT_TRUE(prefs.DeleteKey("level"));
+    EXPECT_EQ(Prefs(file).Entries(), (Entries{{"Tutorial", 1}}));
+
+    // A write of the value a key holds, and a save with nothing changed, write nothing.
+    const std::string other = R"({"format":"throng-prefs","version":1,"ints":{"Tutorial":1}})";
+    WriteText(file, other);
+    prefs.SetInt("Tutorial", 1);
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(ReadText(file), other);
+}
+
+TEST_F(PrefsTest, TemporaryFilesOfAKilledSaverGoAtTheNextSave) {
+    WriteText(dir / "prefs.json.tmp-1-1", "{\"format\": \"thro");
+    WriteText(dir / "prefs.json.tmp", "an older saver's, not ours");
+    Prefs prefs(file);
+    prefs.SetInt("level", 1);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(FilesIn(dir), (std::vector<fs::path>{file, dir / "prefs.json.tmp"}));
+}
+
+TEST_F(PrefsTest, LinksPlantedInTheFolderAreNotFollowed) {
+    const fs::path victim = dir / "victim";
+    const std::string victimText = "keep me\n";
+    WriteText(victim, victimText);
+    // Every temporary name this process could pick next, the old fixed one, and a store
+    // file that is itself a link.
+    for (int n = 1; n <= 200; ++n) {
+        fs::create_symlink(victim, dir / ("prefs.json.tmp-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(n)));
+    }
+    fs::create_symlink(victim, dir / "prefs.json.tmp");
+    {
+        Prefs prefs(file);
+        prefs.SetInt("level", 4);
+        ASSERT_TRUE(prefs.Save());
+        EXPECT_EQ(Prefs(file).GetInt("level"), 4);
+    }
+    EXPECT_EQ(ReadText(victim), victimText);
+    EXPECT_FALSE(fs::is_symlink(file));
+
+    // A lock file that is a link: no save, and the victim stays as it was.
+    fs::remove(dir / "prefs.json.lock");
+    fs::create_symlink(victim, dir / "prefs.json.lock");
+    LogCapture log;
+    Prefs prefs(file);
+    prefs.SetInt("level", 5);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(log.ContainsPart(LogLevel::Error, "prefs.json.lock"));
+    EXPECT_EQ(ReadText(victim), victimText);
+    EXPECT_EQ(Prefs(file).GetInt("level"), 4);
+}
+
+// Several processes save one store at once, each its own keys, over and over: the way two
+// `throng prefs set` or the game and a tool share the data folder.
+TEST_F(PrefsTest, RacingWritersLoseNoAcknowledgedWrite) {
+    {
+        Prefs seed(file);
+        seed.SetInt("untouched", 42);
+        ASSERT_TRUE(seed.Save());
+    }
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 30;
+    // acked[w]: how many of writer w's rounds a save has confirmed.
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>) * kWriters, PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* acked = static_cast<std::atomic<int>*>(shared);
+    for (int w = 0; w < kWriters; ++w) {
+        new (&acked[w]) std::atomic<int>(0);
+    }
+    std::vector<ChildGuard> children(kWriters);
+    for (int w = 0; w < kWriters; ++w) {
+        children[w].pid = ::fork();
+        ASSERT_GE(children[w].pid, 0);
+        if (children[w].pid != 0) {
+            continue;
+        }
+        const std::string me = "w" + std::to_string(w);
+        // Even writers keep one store that saves each write (the game); odd ones open the
+        // store for each change and save it (a `throng prefs set`).
+        std::optional<Prefs> kept;
+        if (w % 2 == 0) {
+            kept.emplace(file);
+            kept->SetSaveOnWrite(true);
+        }
+        for (int r = 0; r < kRounds; ++r) {
+            std::optional<Prefs> once;
+            Prefs& prefs = kept ? *kept : once.emplace(file);
+            prefs.SetInt(me + "-r" + std::to_string(r), r);
+            prefs.SetInt(me + "-last", r);
+            prefs.SetInt(me + "-scratch", r);
+            prefs.DeleteKey(me + "-scratch");
+            if (!prefs.Save() || prefs.Dirty()) {
+                ::_exit(3);
+            }
+            acked[w].store(r + 1);
+        }
+        ::_exit(0);
+    }
+    // Meanwhile the file is always one whole store with the key nobody writes.
+    int reads = 0;
+    for (bool running = true; running; ++reads) {
+        running = false;
+        for (int w = 0; w < kWriters; ++w) {
+            running = running || acked[w].load() < kRounds;
+        }
+        int before[kWriters];
+        for (int w = 0; w < kWriters; ++w) {
+            before[w] = acked[w].load();
+        }
+        const std::string text = ReadText(file);
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << "read " << reads << ": " << text.substr(0, 200);
+        ASSERT_EQ(doc["format"], "throng-prefs");
+        ASSERT_EQ(doc["ints"]["untouched"], 42) << "read " << reads;
+        // Whatever a save had confirmed before this read is in it.
+        for (int w = 0; w < kWriters; ++w) {
+            for (int r = 0; r < before[w]; ++r) {
+                const std::string key = "w" + std::to_string(w) + "-r" + std::to_string(r);
+                ASSERT_EQ(doc["ints"].value(key, -1), r) << "read " << reads << ": " << key;
+            }
+        }
+        if (!running) {
+            break;
+        }
+        for (int w = 0; w < kWriters; ++w) {
+            int status = 0;
+            if (children[w].pid > 0 && ::waitpid(children[w].pid, &status, WNOHANG) > 0) {
+                children[w].pid = -1;
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "writer " << w << " could not save";
+            }
+        }
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        if (children[w].pid > 0) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(children[w].pid, &status, 0), children[w].pid);
+            children[w].pid = -1;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "writer " << w << " could not save";
+        }
+    }
+    LogCapture log;
+    Prefs loaded(file);
+    EXPECT_TRUE(log.Entries().empty());
+    Entries expected{{"untouched", 42}};
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_EQ(acked[w].load(), kRounds);
+        const std::string me = "w" + std::to_string(w);
+        expected.emplace_back(me + "-last", kRounds - 1);
+        for (int r = 0; r < kRounds; ++r) {
+            expected.emplace_back(me + "-r" + std::to_string(r), r);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(loaded.Entries(), expected);
+    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{file}) << "no temporary file left";
+    ::munmap(shared, sizeof(std::atomic<int>) * kWriters);
+    RecordProperty("reads", reads);
 }
 
 }  // namespace

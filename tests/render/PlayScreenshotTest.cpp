@@ -269,6 +269,17 @@ TEST_F(PlayScreenshotTest, AWonLevelShowsTheCompletePanel) {
     EXPECT_LE(Count(p, CanvasBox(540, 1800, 480, 120), WhiteText), 20);
 }
 
+TEST_F(PlayScreenshotTest, ScreenshotOnAFullDiskIsAnErrorAndExitsTwo) {
+    // /dev/full fails every write as a full disk does.
+    const Output o = Play("--frames 3 --screenshot /dev/full --data-dir " +
+                          ShellQuoted((dir_.Path() / "data").string()));
+    EXPECT_EQ(o.code, 2) << o.command << "\n" << o.text;
+    EXPECT_NE(o.text.find("throng play: screenshot /dev/full: cannot write the file: No space "
+                          "left on device\n"),
+              std::string::npos)
+        << o.text;
+}
+
 // Bad options stop `throng play` before any window opens, with a message naming the option.
 TEST(PlayCommandTest, RefusesBadOptionsBeforeOpeningAWindow) {
     struct Case {

@@ -3,8 +3,10 @@
 #include <GLES3/gl3.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -145,6 +147,40 @@ TEST(ScreenshotTest, RefusesPixelsThatDoNotFitAndUnwritableFiles) {
     const std::filesystem::path nowhere = dir.Path() / "no-such-folder" / "b.png";
     EXPECT_FALSE(Screenshot::WritePng(nowhere, 1, 1, std::vector<uint8_t>(4, 9), error));
     EXPECT_NE(error.find(nowhere.string()), std::string::npos) << error;
+}
+
+TEST(ScreenshotTest, FullDiskIsReportedAndLeavesNoPartialPicture) {
+    // A picture of noise: it does not compress below the limits set here.
+    std::vector<uint8_t> rgba(64 * 64 * 4);
+    uint32_t seed = 12345;
+    for (uint8_t& b : rgba) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    std::string error;
+    // /dev/full answers every write as a full disk does; a device is not removed.
+    EXPECT_FALSE(Screenshot::WritePng("/dev/full", 64, 64, rgba, error));
+    EXPECT_EQ(error, "screenshot /dev/full: cannot write the file: No space left on device");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    // A regular file whose writes stop part way (here at the process's file size limit):
+    // removed again.
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir.Path() / "shot.png";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    error.clear();
+    const bool written = Screenshot::WritePng(file, 64, 64, rgba, error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "screenshot " + file.string() +
+                         ": cannot write the file: File too large; the partial file was removed");
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(ScreenshotTest, CapturesTheDrawnFrameTheRightWayUp) {
