@@ -4,15 +4,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneLoader.h"
 
 namespace {
 
@@ -93,5 +99,75 @@ void BM_EngineOverlapStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineOverlapStep)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+// An assets folder of its own under the temporary folder, removed again.
+class BenchAssets {
+public:
+    BenchAssets() {
+        std::random_device rd;
+        root_ = std::filesystem::temp_directory_path() /
+                ("throng-bench-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(root_ / "templates");
+    }
+    ~BenchAssets() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    BenchAssets(const BenchAssets&) = delete;
+    BenchAssets& operator=(const BenchAssets&) = delete;
+    void Write(const std::string& relative, const std::string& text) const {
+        std::ofstream(root_ / relative, std::ios::binary) << text;
+    }
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Loading a scene whose one template entry lists N positions (a one-entity template with a
+// collider, an id per copy and a "set" override): the cost per copy must not grow with N.
+void BM_LoadTemplatePositions(benchmark::State& state) {
+    engine::Log::SetEcho(false);
+    engine::RegisterEngineTypes();
+    const int n = static_cast<int>(state.range(0));
+    BenchAssets assets;
+    assets.Write("templates/dot.json",
+                 R"({"name": "Dot", "components": [{"type": "SphereCollider", "radius": 0.5}]})");
+    engine::Json positions = engine::Json::array();
+    for (int i = 0; i < n; ++i) {
+        positions.push_back({static_cast<float>(i % 1000), 0.0f, static_cast<float>(i / 1000)});
+    }
+    engine::Json doc = {{"entities",
+                         {{{"template", "templates/dot"},
+                           {"id", "dot"},
+                           {"positions", positions},
+                           {"set", {{"SphereCollider", {{"radius", 0.25}}}}}}}}};
+    engine::EngineConfig cfg;
+    cfg.assetsRoot = assets.Root();
+    engine::Engine eng(cfg);
+    for (auto _ : state) {
+        auto scene = std::make_unique<engine::Scene>(eng, "bench");
+        engine::LoadError error;
+        if (!engine::SceneLoader::BuildScene(*scene, doc, "bench", error)) {
+            state.SkipWithError(error.Message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(scene->EntityCount());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entities"] = n;
+    state.counters["s_per_entity"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                    benchmark::Counter::kInvert);
+    state.SetComplexityN(n);
+}
+
+BENCHMARK(BM_LoadTemplatePositions)
+    ->RangeMultiplier(4)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
          R"({"entities": [{"components": [{"type": "Holder", "spawn": {"asset": "text/hello"}}]}]})",
          "/entities/0/components/0/spawn/asset", "not the kind"},
         {"template holding itself", R"({"entities": [{"template": "templates/loop"}]})",
-         "/entities/0", "nest too deep"},
+         "/entities/0/template", "templates form a cycle: \"templates/loop\" -> \"templates/loop\""},
         {"bad override",
          R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"x": 1}}}]})",
          "/entities/0/set/Holder/x", "unknown field \"x\""},
@@ -270,6 +270,214 @@ TEST_F(SceneLoaderTest, AFailedInstantiationLeavesNothingBehind) {
     EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
     ASSERT_FALSE(log.Entries().empty());
     EXPECT_NE(log.Entries().back().text.find("templates/broken"), std::string::npos);
+}
+
+// Counts the scripts of its type ever made, to tell whether a refused load built anything.
+struct Made : engine::Script {
+    static inline int constructed = 0;
+    Made() { ++constructed; }
+};
+
+// Writes templates/bomb0 .. bomb{levels-1}: each holds `copies` copies of the next, the last
+// one entity with a Made script.
+void WriteBomb(testing_support::TempDir& dir, int levels, int copies) {
+    for (int i = 0; i < levels; ++i) {
+        std::string text;
+        if (i == levels - 1) {
+            text = R"({"name": "Leaf", "components": [{"type": "Made"}]})";
+        } else {
+            std::string positions;
+            for (int k = 0; k < copies; ++k) {
+                positions += std::string(k == 0 ? "" : ", ") + "[" + std::to_string(k) + ", 0, 0]";
+            }
+            text = R"({"name": "Level", "components": [{"type": "Made"}], "children": [{"template": "templates/bomb)" +
+                   std::to_string(i + 1) + R"(", "positions": [)" + positions + "]}]}";
+        }
+        dir.Write("templates/bomb" + std::to_string(i) + ".json", text);
+    }
+}
+
+TEST_F(SceneLoaderTest, ALoadThatWouldMakeTooManyEntitiesIsRefusedBeforeAnythingIsBuilt) {
+    engine::TypeRegistry::Instance().Register<Made>("Made");
+    // 16 small templates, each holding 4 copies of the next: about 1.4e9 entities. Counting
+    // each template once (not each copy) refuses it at once.
+    WriteBomb(dir, 16, 4);
+    Made::constructed = 0;
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"name": "Floor"}, {"template": "templates/bomb0"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(Made::constructed, 0) << "nothing of the expansion was built";
+    EXPECT_EQ(err.file, "scenes/test.json");
+    EXPECT_EQ(err.path, "/entities/1");
+    EXPECT_EQ(err.reason,
+              "this entry (1 × \"templates/bomb0\") would make 1431655765 entities, 1431655766 "
+              "with the 1 made before it; one load may make at most 250000")
+        << err.Message();
+
+    // Also through "positions" and inside a plain entity's children.
+    err = {};
+    scene = Load(R"({"entities": [{"name": "Holder", "children": [
+        {"template": "templates/bomb6", "positions": [[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]]}]}]})",
+                 err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(Made::constructed, 0);
+    EXPECT_EQ(err.path, "/entities/0/children/0");
+    EXPECT_NE(err.reason.find("(4 × \"templates/bomb6\") would make 1398100 entities"),
+              std::string::npos)
+        << err.Message();
+
+    // Instantiating such a template in play is refused the same way, and leaves nothing.
+    std::string why;
+    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/bomb0", why);
+    ASSERT_NE(t, nullptr) << why;
+    engine::LogCapture log;
+    EXPECT_FALSE(engine::Instantiate(t));
+    EXPECT_EQ(Made::constructed, 0);
+    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries().back().text.find(
+                  "templates/bomb0: /: the template would make 1431655765 entities"),
+              std::string::npos)
+        << log.Entries().back().text;
+
+    // A small one loads whole: 1 + 4 + 16 + 64 entities.
+    err = {};
+    scene = Load(R"({"entities": [{"template": "templates/bomb12"}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+    EXPECT_EQ(scene->EntityCount(), 85u);
+    EXPECT_EQ(Made::constructed, 85);
+}
+
+TEST_F(SceneLoaderTest, TheEntityLimitCountsEveryCopyOfAPositionsList) {
+    engine::TypeRegistry::Instance().Register<Made>("Made");
+    // A template of 1,001 entities times 250 positions is just over the limit.
+    std::string kids;
+    for (int i = 0; i < 1000; ++i) {
+        kids += std::string(i == 0 ? "" : ", ") + "{}";
+    }
+    dir.Write("templates/wide.json",
+              R"({"components": [{"type": "Made"}], "children": [)" + kids + "]}");
+    engine::Json positions = engine::Json::array();
+    for (int i = 0; i < 250; ++i) {
+        positions.push_back({i, 0, 0});
+    }
+    engine::Json doc = {{"entities", {{{"template", "templates/wide"}, {"positions", positions}}}}};
+    Made::constructed = 0;
+    engine::LoadError err;
+    auto scene = Load(doc.dump(), err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(Made::constructed, 0);
+    EXPECT_EQ(err.path, "/entities/0");
+    EXPECT_EQ(err.reason,
+              "this entry (250 × \"templates/wide\") would make 250250 entities; one load may "
+              "make at most " +
+                  std::to_string(engine::SceneLoader::kMaxEntitiesPerLoad))
+        << err.Message();
+}
+
+TEST_F(SceneLoaderTest, ATemplateCycleIsNamedOnceByItsPath) {
+    dir.Write("templates/a.json", R"({"name": "A", "children": [{"template": "templates/b"}]})");
+    dir.Write("templates/b.json",
+              R"({"name": "B", "children": [{"name": "Kid"}, {"template": "templates/a"}]})");
+    dir.Write("templates/x.json", R"({"name": "X", "children": [{"template": "templates/a"}]})");
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"name": "Floor"}, {"template": "templates/a"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/1/template");
+    EXPECT_EQ(err.reason,
+              "templates form a cycle: \"templates/a\" -> \"templates/b\" -> \"templates/a\"");
+
+    err = {};
+    scene = Load(R"({"entities": [{"children": [{"template": "templates/x"}]}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/0/children/0/template");
+    EXPECT_EQ(err.reason,
+              "templates form a cycle: \"templates/a\" -> \"templates/b\" -> \"templates/a\" "
+              "(reached through \"templates/x\")");
+
+    // Instantiated in play, the template is named as the file.
+    std::string why;
+    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/b", why);
+    ASSERT_NE(t, nullptr) << why;
+    engine::LogCapture log;
+    EXPECT_FALSE(engine::Instantiate(t));
+    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries().back().text.find(
+                  "templates/b: /: templates form a cycle: \"templates/b\" -> \"templates/a\" -> "
+                  "\"templates/b\""),
+              std::string::npos)
+        << log.Entries().back().text;
+}
+
+TEST_F(SceneLoaderTest, TemplatesNestSixteenDeepAndNoDeeper) {
+    engine::TypeRegistry::Instance().Register<Made>("Made");
+    WriteBomb(dir, 17, 1);  // bomb0 holds bomb1 ... holds bomb16: 17 levels
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"template": "templates/bomb1"}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+    EXPECT_EQ(scene->EntityCount(), 16u);
+
+    err = {};
+    scene = Load(R"({"entities": [{"template": "templates/bomb0"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/0/template");
+    EXPECT_NE(err.reason.find("templates nest deeper than 16 (17 levels: \"templates/bomb0\" -> "),
+              std::string::npos)
+        << err.Message();
+    EXPECT_NE(err.reason.find("\"templates/bomb16\")"), std::string::npos) << err.Message();
+}
+
+TEST_F(SceneLoaderTest, AnErrorInsideNestedTemplatesNamesEachTemplateOnce) {
+    dir.Write("templates/inner.json",
+              R"({"components": [{"type": "SphereCollider", "radius": -1}]})");
+    dir.Write("templates/outer.json",
+              R"({"children": [{"name": "Kid"}, {"template": "templates/inner"}]})");
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"template": "templates/outer"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/0");
+    EXPECT_EQ(err.reason,
+              "in template \"templates/outer\" at /children/1: in template \"templates/inner\" at "
+              "/components/0/radius: may not be negative");
+}
+
+TEST_F(SceneLoaderTest, ALongPositionsListLoadsInLinearWork) {
+    // 20,000 copies; copying the entry (and so its list) for each copy made this quadratic.
+    dir.Write("templates/dot.json",
+              R"({"name": "Dot", "tag": "Box", "components": [{"type": "SphereCollider", "radius": 1}]})");
+    const int n = 20000;
+    engine::Json positions = engine::Json::array();
+    for (int i = 0; i < n; ++i) {
+        positions.push_back({i, 0, -i});
+    }
+    // Under one parent: the scene's unload walks its roots in a way that is slow with many.
+    engine::Json entry = {{"template", "templates/dot"},
+                          {"id", "dot"},
+                          {"name", "Spot"},
+                          {"positions", positions},
+                          {"set", {{"SphereCollider", {{"radius", 0.5}}}}}};
+    engine::Json doc = {{"entities",
+                         {{{"name", "Dots"}, {"children", {entry}}},
+                          {{"id", "probe"},
+                           {"name", "Probe"},
+                           {"components",
+                            {{{"type", "Holder"}, {"other", {{"ref", "dot.19999"}}}}}}}}}};
+    engine::LoadError err;
+    auto scene = Load(doc.dump(), err);
+    ASSERT_TRUE(scene) << err.Message();
+    EXPECT_EQ(scene->EntityCount(), static_cast<size_t>(n + 2));
+    EXPECT_EQ(scene->FindEntitiesWithTag("Box").size(), static_cast<size_t>(n));
+    Entity* probe = scene->FindEntity("Probe");
+    ASSERT_NE(probe, nullptr);
+    Ref<Holder> h = probe->GetComponent<Holder>();
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->other) << "the last copy has the id dot.19999";
+    EXPECT_EQ(h->other->Name(), "Spot");
+    EXPECT_EQ(h->other->LocalPosition(), engine::Vec3(n - 1, 0, -(n - 1)));
+    Ref<engine::SphereCollider> sphere = h->other->GetComponent<engine::SphereCollider>();
+    ASSERT_TRUE(sphere);
+    EXPECT_EQ(sphere->radius, 0.5f);
 }
 
 }  // namespace
