@@ -4,9 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/SceneLoader.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -100,37 +98,13 @@ void BM_EngineOverlapStep(benchmark::State& state) {
 
 BENCHMARK(BM_EngineOverlapStep)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
-// An assets folder of its own under the temporary folder, removed again.
-class BenchAssets {
-public:
-    BenchAssets() {
-        std::random_device rd;
-        root_ = std::filesystem::temp_directory_path() /
-                ("throng-bench-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(root_ / "templates");
-    }
-    ~BenchAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    BenchAssets(const BenchAssets&) = delete;
-    BenchAssets& operator=(const BenchAssets&) = delete;
-    void Write(const std::string& relative, const std::string& text) const {
-        std::ofstream(root_ / relative, std::ios::binary) << text;
-    }
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
-
 // Loading a scene whose one template entry lists N positions (a one-entity template with a
 // collider, an id per copy and a "set" override): the cost per copy must not grow with N.
 void BM_LoadTemplatePositions(benchmark::State& state) {
     engine::Log::SetEcho(false);
     engine::RegisterEngineTypes();
     const int n = static_cast<int>(state.range(0));
-    BenchAssets assets;
+    testing_support::TempDir assets;
     assets.Write("templates/dot.json",
                  R"({"name": "Dot", "components": [{"type": "SphereCollider", "radius": 0.5}]})");
     engine::Json positions = engine::Json::array();
@@ -143,7 +117,7 @@ void BM_LoadTemplatePositions(benchmark::State& state) {
                            {"positions", positions},
                            {"set", {{"SphereCollider", {{"radius", 0.25}}}}}}}}};
     engine::EngineConfig cfg;
-    cfg.assetsRoot = assets.Root();
+    cfg.assetsRoot = assets.Path();
     engine::Engine eng(cfg);
     for (auto _ : state) {
         auto scene = std::make_unique<engine::Scene>(eng, "bench");
@@ -158,9 +132,9 @@ void BM_LoadTemplatePositions(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["entities"] = n;
-    state.counters["s_per_entity"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                    benchmark::Counter::kInvert);
+    state.counters["s_per_entity"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
     state.SetComplexityN(n);
 }
 

@@ -357,9 +357,8 @@ AnimatorLayer ParseLayer(const json& item, const std::string& path,
             std::string conditionsPath = Member(transitionPath, "conditions");
             const json& conditions = RequireArray(transitions[i], transitionPath, "conditions");
             for (std::size_t c = 0; c < conditions.size(); ++c) {
-                transition.conditions.push_back(
-                    ParseCondition(conditions[c], Element(conditionsPath, c), controller,
-                                   parameterIndex));
+                transition.conditions.push_back(ParseCondition(
+                    conditions[c], Element(conditionsPath, c), controller, parameterIndex));
             }
         }
         layer.transitions.push_back(std::move(transition));
@@ -465,8 +464,8 @@ void AnimatorController::IndexTransitions() {
             if (transition.from == AnimatorTransition::kAnyState) {
                 index.any.push_back(static_cast<int>(t));
             } else {
-                index.own[static_cast<std::size_t>(next[static_cast<std::size_t>(transition.from)]++)] =
-                    static_cast<int>(t);
+                index.own[static_cast<std::size_t>(
+                    next[static_cast<std::size_t>(transition.from)]++)] = static_cast<int>(t);
             }
         }
     }

@@ -133,11 +133,15 @@ public:
         bool operator!=(const Iterator& other) const { return !(*this == other); }
 
     private:
-        friend class LeavingRange;
+        friend class AnimatorController;
         Iterator(const int* own, const int* ownEnd, const int* any, const int* anyEnd,
                  const AnimatorTransition* transitions, int state)
-            : own_(own), ownEnd_(ownEnd), any_(any), anyEnd_(anyEnd),
-              transitions_(transitions), state_(state) {
+            : own_(own),
+              ownEnd_(ownEnd),
+              any_(any),
+              anyEnd_(anyEnd),
+              transitions_(transitions),
+              state_(state) {
             SkipIntoSelf();
         }
         bool OwnFirst() const { return own_ != ownEnd_ && (any_ == anyEnd_ || *own_ < *any_); }
@@ -155,30 +159,27 @@ public:
         int state_;
     };
 
-    Iterator begin() const { return Iterator(own_, ownEnd_, any_, anyEnd_, transitions_, state_); }
-    Iterator end() const { return Iterator(ownEnd_, ownEnd_, anyEnd_, anyEnd_, transitions_, state_); }
+    Iterator begin() const { return begin_; }
+    Iterator end() const { return end_; }
 
 private:
     friend class AnimatorController;
-    LeavingRange(const int* own, const int* ownEnd, const int* any, const int* anyEnd,
-                 const AnimatorTransition* transitions, int state)
-        : own_(own), ownEnd_(ownEnd), any_(any), anyEnd_(anyEnd), transitions_(transitions),
-          state_(state) {}
-    const int* own_;
-    const int* ownEnd_;
-    const int* any_;
-    const int* anyEnd_;
-    const AnimatorTransition* transitions_;
-    int state_;
+    LeavingRange(Iterator begin, Iterator end) : begin_(begin), end_(end) {}
+    Iterator begin_;
+    Iterator end_;
 };
 
 inline AnimatorController::LeavingRange AnimatorController::Leaving(int layer, int state) const {
     const LayerIndex& index = index_[static_cast<std::size_t>(layer)];
-    const int* own = index.own.data();
     const std::size_t s = static_cast<std::size_t>(state);
-    return LeavingRange(own + index.ownStart[s], own + index.ownStart[s + 1], index.any.data(),
-                        index.any.data() + index.any.size(),
-                        layers_[static_cast<std::size_t>(layer)].transitions.data(), state);
+    const int* own = index.own.data() + index.ownStart[s];
+    const int* ownEnd = index.own.data() + index.ownStart[s + 1];
+    const int* any = index.any.data();
+    const int* anyEnd = any + index.any.size();
+    const AnimatorTransition* transitions =
+        layers_[static_cast<std::size_t>(layer)].transitions.data();
+    return LeavingRange(LeavingRange::Iterator(own, ownEnd, any, anyEnd, transitions, state),
+                        LeavingRange::Iterator(ownEnd, ownEnd, anyEnd, anyEnd, transitions, state));
 }
 
 }  // namespace engine

@@ -442,8 +442,8 @@ private:
             return c.At("template").Fail("expected a template path like \"templates/name\"");
         }
         if (depth >= kMaxTemplateDepth) {
-            return c.At("template").Fail("templates nest deeper than " +
-                                         std::to_string(kMaxTemplateDepth));
+            return c.At("template")
+                .Fail("templates nest deeper than " + std::to_string(kMaxTemplateDepth));
         }
         std::string error;
         std::string tpath = j["template"].get<std::string>();
@@ -473,7 +473,8 @@ private:
             }
             if (count != nullptr &&
                 !WithinBudget(SatMul(positions.size(), count->entities), c,
-                              "this entry (" + std::to_string(positions.size()) + " × " +
+                              "this entry (" + std::to_string(positions.size()) +
+                                  (positions.size() == 1 ? " copy of " : " copies of ") +
                                   Quote(tpath) + ")")) {
                 return false;
             }

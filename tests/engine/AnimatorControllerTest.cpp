@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "support/HeapCount.h"
 
 namespace engine {
 namespace {
@@ -248,7 +249,9 @@ TEST(AnimatorControllerTest, ManyStatesAndAnyTransitionsKeepAnIndexOfTheirSum) {
     // and per transition, not one per state and "Any" transition (9,000,000).
     const int states = 3000;
     json doc = {{"layers", json::array()}};
-    json layer = {{"name", "Base"}, {"initial", "S0"}, {"states", json::array()},
+    json layer = {{"name", "Base"},
+                  {"initial", "S0"},
+                  {"states", json::array()},
                   {"transitions", json::array()}};
     for (int s = 0; s < states; ++s) {
         layer["states"].push_back({{"name", "S" + std::to_string(s)}});
@@ -261,10 +264,15 @@ TEST(AnimatorControllerTest, ManyStatesAndAnyTransitionsKeepAnIndexOfTheirSum) {
     }
     doc["layers"].push_back(layer);
     std::string error;
+    const std::int64_t heldBefore = testing_support::HeapBytesHeld();
     std::optional<AnimatorController> c = AnimatorController::Parse(doc, error);
+    const std::int64_t held = testing_support::HeapBytesHeld() - heldBefore;
     ASSERT_TRUE(c) << error;
     const std::size_t transitions = c->Layers()[0].transitions.size();
     EXPECT_LE(c->TransitionIndexEntries(), states + transitions + 1);
+    // What the parsed controller holds: its states, transitions and index, some 100 bytes per
+    // state and transition (one entry per pair would be 36 MB).
+    EXPECT_LT(held, 2'000'000) << "bytes held by the parsed controller";
     for (int s : {0, 1, 7, 1234, states - 1}) {
         SCOPED_TRACE(s);
         std::vector<int> expected = LeavingByDefinition(c->Layers()[0], s);
@@ -279,8 +287,10 @@ TEST(AnimatorControllerTest, LeavingMergesOwnAndAnyTransitionsInAuthoredOrder) {
     json doc = {{"layers", json::array()}};
     for (int l = 0; l < 3; ++l) {
         const int states = 2 + l * 2;
-        json layer = {{"name", "L" + std::to_string(l)}, {"initial", "S0"},
-                      {"states", json::array()}, {"transitions", json::array()}};
+        json layer = {{"name", "L" + std::to_string(l)},
+                      {"initial", "S0"},
+                      {"states", json::array()},
+                      {"transitions", json::array()}};
         for (int s = 0; s < states; ++s) {
             layer["states"].push_back({{"name", "S" + std::to_string(s)}});
         }

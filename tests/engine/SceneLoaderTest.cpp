@@ -1,11 +1,14 @@
 // The scene and template loader: building, references, templates, and every kind of bad input.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneLoader.h"
+#include "support/HeapCount.h"
 #include "support/Probe.h"
 #include "support/TempDir.h"
 
@@ -239,7 +242,8 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
          R"({"entities": [{"components": [{"type": "Holder", "spawn": {"asset": "text/hello"}}]}]})",
          "/entities/0/components/0/spawn/asset", "not the kind"},
         {"template holding itself", R"({"entities": [{"template": "templates/loop"}]})",
-         "/entities/0/template", "templates form a cycle: \"templates/loop\" -> \"templates/loop\""},
+         "/entities/0/template",
+         "templates form a cycle: \"templates/loop\" -> \"templates/loop\""},
         {"bad override",
          R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"x": 1}}}]})",
          "/entities/0/set/Holder/x", "unknown field \"x\""},
@@ -290,8 +294,9 @@ void WriteBomb(testing_support::TempDir& dir, int levels, int copies) {
             for (int k = 0; k < copies; ++k) {
                 positions += std::string(k == 0 ? "" : ", ") + "[" + std::to_string(k) + ", 0, 0]";
             }
-            text = R"({"name": "Level", "components": [{"type": "Made"}], "children": [{"template": "templates/bomb)" +
-                   std::to_string(i + 1) + R"(", "positions": [)" + positions + "]}]}";
+            text =
+                R"({"name": "Level", "components": [{"type": "Made"}], "children": [{"template": "templates/bomb)" +
+                std::to_string(i + 1) + R"(", "positions": [)" + positions + "]}]}";
         }
         dir.Write("templates/bomb" + std::to_string(i) + ".json", text);
     }
@@ -299,38 +304,67 @@ void WriteBomb(testing_support::TempDir& dir, int levels, int copies) {
 
 TEST_F(SceneLoaderTest, ALoadThatWouldMakeTooManyEntitiesIsRefusedBeforeAnythingIsBuilt) {
     engine::TypeRegistry::Instance().Register<Made>("Made");
+    // A template of 1,001 entities; 250 copies of it are just over the limit.
+    std::string kids;
+    for (int i = 0; i < 1000; ++i) {
+        kids += std::string(i == 0 ? "" : ", ") + "{}";
+    }
+    dir.Write("templates/wide.json",
+              R"({"components": [{"type": "Made"}], "children": [)" + kids + "]}");
+    engine::Json wide = engine::Json::array();
+    for (int i = 0; i < 250; ++i) {
+        wide.push_back({i, 0, 0});
+    }
     // 16 small templates, each holding 4 copies of the next: about 1.4e9 entities. Counting
     // each template once (not each copy) refuses it at once.
     WriteBomb(dir, 16, 4);
-    Made::constructed = 0;
-    engine::LoadError err;
-    auto scene = Load(R"({"entities": [{"name": "Floor"}, {"template": "templates/bomb0"}]})", err);
-    EXPECT_FALSE(scene);
-    EXPECT_EQ(Made::constructed, 0) << "nothing of the expansion was built";
-    EXPECT_EQ(err.file, "scenes/test.json");
-    EXPECT_EQ(err.path, "/entities/1");
-    EXPECT_EQ(err.reason,
-              "this entry (1 × \"templates/bomb0\") would make 1431655765 entities, 1431655766 "
-              "with the 1 made before it; one load may make at most 250000")
-        << err.Message();
-
-    // Also through "positions" and inside a plain entity's children.
-    err = {};
-    scene = Load(R"({"entities": [{"name": "Holder", "children": [
-        {"template": "templates/bomb6", "positions": [[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]]}]}]})",
-                 err);
-    EXPECT_FALSE(scene);
-    EXPECT_EQ(Made::constructed, 0);
-    EXPECT_EQ(err.path, "/entities/0/children/0");
-    EXPECT_NE(err.reason.find("(4 × \"templates/bomb6\") would make 1398100 entities"),
-              std::string::npos)
-        << err.Message();
+    const std::string limit = std::to_string(engine::SceneLoader::kMaxEntitiesPerLoad);
+    struct Case {
+        std::string what;
+        std::string scene;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"positions just over the limit",
+         engine::Json{{"entities", {{{"template", "templates/wide"}, {"positions", wide}}}}}.dump(),
+         "/entities/0",
+         "this entry (250 copies of \"templates/wide\") would make 250250 entities; one load may "
+         "make at "
+         "most " +
+             limit},
+        {"nested fan-out after another entity",
+         R"({"entities": [{"name": "Floor"}, {"template": "templates/bomb0"}]})", "/entities/1",
+         "this entry (1 copy of \"templates/bomb0\") would make 1431655765 entities, 1431655766 "
+         "with "
+         "the 1 made before it; one load may make at most " +
+             limit},
+        {"fan-out through positions inside children",
+         R"({"entities": [{"name": "Holder", "children": [
+            {"template": "templates/bomb6", "positions": [[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]]}]}]})",
+         "/entities/0/children/0",
+         "this entry (4 copies of \"templates/bomb6\") would make 1398100 entities, 1398101 with "
+         "the 1 made before it; one load may make at most " +
+             limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Made::constructed = 0;
+        engine::LoadError err;
+        auto scene = Load(c.scene, err);
+        ASSERT_FALSE(scene);
+        EXPECT_EQ(Made::constructed, 0) << "nothing of the expansion was built";
+        EXPECT_EQ(err.file, "scenes/test.json");
+        EXPECT_EQ(err.path, c.path);
+        EXPECT_EQ(err.reason, c.reason) << err.Message();
+    }
 
     // Instantiating such a template in play is refused the same way, and leaves nothing.
     std::string why;
     const engine::Template* t = eng->Assets().Get<engine::Template>("templates/bomb0", why);
     ASSERT_NE(t, nullptr) << why;
     engine::LogCapture log;
+    Made::constructed = 0;
     EXPECT_FALSE(engine::Instantiate(t));
     EXPECT_EQ(Made::constructed, 0);
     EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
@@ -341,38 +375,11 @@ TEST_F(SceneLoaderTest, ALoadThatWouldMakeTooManyEntitiesIsRefusedBeforeAnything
         << log.Entries().back().text;
 
     // A small one loads whole: 1 + 4 + 16 + 64 entities.
-    err = {};
-    scene = Load(R"({"entities": [{"template": "templates/bomb12"}]})", err);
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"template": "templates/bomb12"}]})", err);
     ASSERT_TRUE(scene) << err.Message();
     EXPECT_EQ(scene->EntityCount(), 85u);
     EXPECT_EQ(Made::constructed, 85);
-}
-
-TEST_F(SceneLoaderTest, TheEntityLimitCountsEveryCopyOfAPositionsList) {
-    engine::TypeRegistry::Instance().Register<Made>("Made");
-    // A template of 1,001 entities times 250 positions is just over the limit.
-    std::string kids;
-    for (int i = 0; i < 1000; ++i) {
-        kids += std::string(i == 0 ? "" : ", ") + "{}";
-    }
-    dir.Write("templates/wide.json",
-              R"({"components": [{"type": "Made"}], "children": [)" + kids + "]}");
-    engine::Json positions = engine::Json::array();
-    for (int i = 0; i < 250; ++i) {
-        positions.push_back({i, 0, 0});
-    }
-    engine::Json doc = {{"entities", {{{"template", "templates/wide"}, {"positions", positions}}}}};
-    Made::constructed = 0;
-    engine::LoadError err;
-    auto scene = Load(doc.dump(), err);
-    EXPECT_FALSE(scene);
-    EXPECT_EQ(Made::constructed, 0);
-    EXPECT_EQ(err.path, "/entities/0");
-    EXPECT_EQ(err.reason,
-              "this entry (250 × \"templates/wide\") would make 250250 entities; one load may "
-              "make at most " +
-                  std::to_string(engine::SceneLoader::kMaxEntitiesPerLoad))
-        << err.Message();
 }
 
 TEST_F(SceneLoaderTest, ATemplateCycleIsNamedOnceByItsPath) {
@@ -442,37 +449,52 @@ TEST_F(SceneLoaderTest, AnErrorInsideNestedTemplatesNamesEachTemplateOnce) {
               "/components/0/radius: may not be negative");
 }
 
-TEST_F(SceneLoaderTest, ALongPositionsListLoadsInLinearWork) {
-    // 20,000 copies; copying the entry (and so its list) for each copy made this quadratic.
-    dir.Write("templates/dot.json",
-              R"({"name": "Dot", "tag": "Box", "components": [{"type": "SphereCollider", "radius": 1}]})");
-    const int n = 20000;
-    engine::Json positions = engine::Json::array();
-    for (int i = 0; i < n; ++i) {
-        positions.push_back({i, 0, -i});
-    }
-    // Under one parent: the scene's unload walks its roots in a way that is slow with many.
-    engine::Json entry = {{"template", "templates/dot"},
-                          {"id", "dot"},
-                          {"name", "Spot"},
-                          {"positions", positions},
-                          {"set", {{"SphereCollider", {{"radius", 0.5}}}}}};
-    engine::Json doc = {{"entities",
-                         {{{"name", "Dots"}, {"children", {entry}}},
-                          {{"id", "probe"},
-                           {"name", "Probe"},
-                           {"components",
-                            {{{"type", "Holder"}, {"other", {{"ref", "dot.19999"}}}}}}}}}};
-    engine::LoadError err;
-    auto scene = Load(doc.dump(), err);
-    ASSERT_TRUE(scene) << err.Message();
+TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
+    dir.Write(
+        "templates/dot.json",
+        R"({"name": "Dot", "tag": "Box", "components": [{"type": "SphereCollider", "radius": 1}]})");
+    // The heap allocations of loading one entry of n copies (file, parse and build). Copying
+    // the entry (and so its whole list) for each copy made them grow with n * n.
+    auto load = [&](int n, std::unique_ptr<engine::Scene>& scene) {
+        engine::Json positions = engine::Json::array();
+        for (int i = 0; i < n; ++i) {
+            positions.push_back({i, 0, -i});
+        }
+        // Under one parent: the scene's unload walks its roots in a way that is slow with many.
+        engine::Json entry = {{"template", "templates/dot"},
+                              {"id", "dot"},
+                              {"name", "Spot"},
+                              {"positions", positions},
+                              {"set", {{"SphereCollider", {{"radius", 0.5}}}}}};
+        engine::Json doc = {
+            {"entities",
+             {{{"name", "Dots"}, {"children", {entry}}},
+              {{"id", "probe"},
+               {"name", "Probe"},
+               {"components",
+                {{{"type", "Holder"}, {"other", {{"ref", "dot." + std::to_string(n - 1)}}}}}}}}}};
+        dir.Write("scenes/test.json", doc.dump());
+        engine::LoadError err;
+        const std::uint64_t before = testing_support::HeapAllocations();
+        scene = engine::SceneLoader::LoadScene(*eng, "scenes/test.json", err);
+        const std::uint64_t made = testing_support::HeapAllocations() - before;
+        EXPECT_TRUE(scene) << err.Message();
+        return made;
+    };
+    std::unique_ptr<engine::Scene> scene;
+    const std::uint64_t small = load(500, scene);
+    scene.reset();
+    const int n = 4000;
+    const std::uint64_t large = load(n, scene);
+    EXPECT_LE(large, small * 10) << "8 times the copies may cost about 8 times the work, not 64";
+    ASSERT_TRUE(scene);
     EXPECT_EQ(scene->EntityCount(), static_cast<size_t>(n + 2));
     EXPECT_EQ(scene->FindEntitiesWithTag("Box").size(), static_cast<size_t>(n));
     Entity* probe = scene->FindEntity("Probe");
     ASSERT_NE(probe, nullptr);
     Ref<Holder> h = probe->GetComponent<Holder>();
     ASSERT_TRUE(h);
-    ASSERT_TRUE(h->other) << "the last copy has the id dot.19999";
+    ASSERT_TRUE(h->other) << "the last copy has the id dot.3999";
     EXPECT_EQ(h->other->Name(), "Spot");
     EXPECT_EQ(h->other->LocalPosition(), engine::Vec3(n - 1, 0, -(n - 1)));
     Ref<engine::SphereCollider> sphere = h->other->GetComponent<engine::SphereCollider>();
