@@ -54,11 +54,11 @@ void RegisterTestTypes() {
     engine::RegisterEnum<Mood>({{"Calm", 0}, {"Angry", 1}});
     engine::RegisterRecord<Slot>("Slot")
         .Field("where", &Slot::where)
-        .Field("weight", &Slot::weight);
+        .Field("weight", &Slot::weight, engine::kNoFlags, engine::Between(0, 10));
     engine::TypeRegistry::Instance()
         .Register<Holder>("Holder")
         .Field("speed", &Holder::speed, engine::kNonNegative)
-        .Field("count", &Holder::count)
+        .Field("count", &Holder::count, engine::kPositive)
         .Field("flag", &Holder::flag)
         .Field("label", &Holder::label)
         .Field("offset", &Holder::offset)
@@ -217,6 +217,15 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
         {"negative radius",
          R"({"entities": [{"components": [{"type": "SphereCollider", "radius": -1}]}]})",
          "/entities/0/components/0/radius", "may not be negative"},
+        {"number above its range in a record",
+         R"({"entities": [{"components": [{"type": "Holder", "slots": [{"weight": 10.5}]}]}]})",
+         "/entities/0/components/0/slots/0/weight", "must be between 0 and 10, got 10.5"},
+        {"number that must be positive",
+         R"({"entities": [{"components": [{"type": "Holder", "count": 0}]}]})",
+         "/entities/0/components/0/count", "must be above 0, got 0"},
+        {"range checked in a set override",
+         R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"count": -2}}}]})",
+         "/entities/0/set/Holder/count", "must be above 0, got -2"},
         {"whole number expected",
          R"({"entities": [{"components": [{"type": "Holder", "count": 1.5}]}]})",
          "/entities/0/components/0/count", "whole number"},
