@@ -101,7 +101,8 @@ public:
     // its expansion holds a cycle, nests too deep or makes too many entities.
     Entity* BuildTemplateRoot(const Template& t, Entity* parent, int depth) {
         ReadContext c{load_, "", nullptr};
-        const TemplateCount* count = CountTemplate(t.path, depth - 1, c);
+        std::vector<std::string> chain;
+        const TemplateCount* count = CountTemplate(t.path, depth - 1, chain, c, &t);
         if (count == nullptr && load_.Failed()) {
             return nullptr;
         }
@@ -318,8 +319,10 @@ private:
         return CountTemplate(tpath, depth, chain, c);
     }
 
+    // `loaded` is the template when the caller has it already (an instantiation in play).
     const TemplateCount* CountTemplate(const std::string& tpath, int depth,
-                                       std::vector<std::string>& chain, const ReadContext& c) {
+                                       std::vector<std::string>& chain, const ReadContext& c,
+                                       const Template* loaded = nullptr) {
         for (size_t i = 0; i < chain.size(); ++i) {
             if (chain[i] == tpath) {
                 std::string cycle;
@@ -345,7 +348,10 @@ private:
         auto found = counts_.find(tpath);
         if (found == counts_.end()) {
             std::string error;
-            const Template* t = load_.assets ? load_.assets->Get<Template>(tpath, error) : nullptr;
+            const Template* t = loaded;
+            if (t == nullptr && load_.assets != nullptr) {
+                t = load_.assets->Get<Template>(tpath, error);
+            }
             if (t == nullptr) {
                 return nullptr;
             }
