@@ -4,15 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneLoader.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -93,5 +97,51 @@ void BM_EngineOverlapStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineOverlapStep)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+// Loading a scene whose one template entry lists N positions (a one-entity template with a
+// collider, an id per copy and a "set" override): the cost per copy must not grow with N.
+void BM_LoadTemplatePositions(benchmark::State& state) {
+    engine::Log::SetEcho(false);
+    engine::RegisterEngineTypes();
+    const int n = static_cast<int>(state.range(0));
+    testing_support::TempDir assets;
+    assets.Write("templates/dot.json",
+                 R"({"name": "Dot", "components": [{"type": "SphereCollider", "radius": 0.5}]})");
+    engine::Json positions = engine::Json::array();
+    for (int i = 0; i < n; ++i) {
+        positions.push_back({static_cast<float>(i % 1000), 0.0f, static_cast<float>(i / 1000)});
+    }
+    engine::Json doc = {{"entities",
+                         {{{"template", "templates/dot"},
+                           {"id", "dot"},
+                           {"positions", positions},
+                           {"set", {{"SphereCollider", {{"radius", 0.25}}}}}}}}};
+    engine::EngineConfig cfg;
+    cfg.assetsRoot = assets.Path();
+    engine::Engine eng(cfg);
+    for (auto _ : state) {
+        auto scene = std::make_unique<engine::Scene>(eng, "bench");
+        engine::LoadError error;
+        if (!engine::SceneLoader::BuildScene(*scene, doc, "bench", error)) {
+            state.SkipWithError(error.Message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(scene->EntityCount());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entities"] = n;
+    state.counters["s_per_entity"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    state.SetComplexityN(n);
+}
+
+BENCHMARK(BM_LoadTemplatePositions)
+    ->RangeMultiplier(4)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/core/Quote.h"
 
 namespace engine {
 namespace {
@@ -29,9 +32,8 @@ std::string Element(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
 
-std::string Quote(const std::string& text) {
-    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-}
+// Names to their index, for the checks of a parse (a file may hold many states).
+using NameIndex = std::unordered_map<std::string, int>;
 
 const char* TypeOf(const json& value) {
     if (value.is_number_integer()) {
@@ -74,7 +76,7 @@ void CheckFields(const json& object, const std::string& path,
             for (const char* name : allowed) {
                 list += (list.empty() ? "" : ", ") + std::string(name);
             }
-            Fail(Member(path, key.c_str()), "unknown field (expected " + list + ")");
+            Fail(Member(path, Excerpt(key).c_str()), "unknown field (expected " + list + ")");
         }
     }
 }
@@ -217,14 +219,16 @@ AnimatorParameter ParseParameter(const json& item, const std::string& path) {
 }
 
 AnimatorCondition ParseCondition(const json& item, const std::string& path,
-                                 const AnimatorController& controller) {
+                                 const AnimatorController& controller,
+                                 const NameIndex& parameterIndex) {
     ExpectObject(item, path);
     CheckFields(item, path, {"param", "mode", "value"});
     AnimatorCondition condition;
 
     std::string paramPath = Member(path, "param");
     std::string paramName = ReadString(Require(item, path, "param"), paramPath);
-    condition.parameter = controller.FindParameter(paramName);
+    auto foundParameter = parameterIndex.find(paramName);
+    condition.parameter = foundParameter == parameterIndex.end() ? -1 : foundParameter->second;
     if (condition.parameter < 0) {
         Fail(paramPath, "unknown parameter " + Quote(paramName));
     }
@@ -267,7 +271,7 @@ AnimatorCondition ParseCondition(const json& item, const std::string& path,
 }
 
 AnimatorLayer ParseLayer(const json& item, const std::string& path,
-                         const AnimatorController& controller) {
+                         const AnimatorController& controller, const NameIndex& parameterIndex) {
     ExpectObject(item, path);
     CheckFields(item, path, {"name", "initial", "states", "transitions"});
     AnimatorLayer layer;
@@ -278,6 +282,7 @@ AnimatorLayer ParseLayer(const json& item, const std::string& path,
     if (states.empty()) {
         Fail(statesPath, "needs at least one state");
     }
+    NameIndex stateIndex;
     for (std::size_t i = 0; i < states.size(); ++i) {
         std::string statePath = Element(statesPath, i);
         ExpectObject(states[i], statePath);
@@ -287,10 +292,8 @@ AnimatorLayer ParseLayer(const json& item, const std::string& path,
         if (state.name == AnimatorController::kAnyStateName) {
             Fail(Member(statePath, "name"), "\"Any\" is reserved for transitions from any state");
         }
-        for (const AnimatorState& earlier : layer.states) {
-            if (earlier.name == state.name) {
-                Fail(Member(statePath, "name"), "duplicate state " + Quote(state.name));
-            }
+        if (!stateIndex.emplace(state.name, static_cast<int>(i)).second) {
+            Fail(Member(statePath, "name"), "duplicate state " + Quote(state.name));
         }
         state.pose = state.name;
         if (const json* pose = Find(states[i], "pose")) {
@@ -302,13 +305,9 @@ AnimatorLayer ParseLayer(const json& item, const std::string& path,
         layer.states.push_back(std::move(state));
     }
 
-    auto findState = [&layer](const std::string& name) {
-        for (std::size_t i = 0; i < layer.states.size(); ++i) {
-            if (layer.states[i].name == name) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
+    auto findState = [&stateIndex](const std::string& name) {
+        auto found = stateIndex.find(name);
+        return found == stateIndex.end() ? -1 : found->second;
     };
 
     std::string initialPath = Member(path, "initial");
@@ -358,8 +357,8 @@ AnimatorLayer ParseLayer(const json& item, const std::string& path,
             std::string conditionsPath = Member(transitionPath, "conditions");
             const json& conditions = RequireArray(transitions[i], transitionPath, "conditions");
             for (std::size_t c = 0; c < conditions.size(); ++c) {
-                transition.conditions.push_back(
-                    ParseCondition(conditions[c], Element(conditionsPath, c), controller));
+                transition.conditions.push_back(ParseCondition(
+                    conditions[c], Element(conditionsPath, c), controller, parameterIndex));
             }
         }
         layer.transitions.push_back(std::move(transition));
@@ -406,6 +405,8 @@ const char* AnimatorConditionModeName(AnimatorConditionMode mode) {
 std::optional<AnimatorController> AnimatorController::Parse(const nlohmann::json& doc,
                                                             std::string& error) {
     AnimatorController controller;
+    NameIndex parameterIndex;
+    NameIndex layerIndex;
     try {
         ExpectObject(doc, "");
         CheckFields(doc, "", {"parameters", "layers"});
@@ -414,7 +415,7 @@ std::optional<AnimatorController> AnimatorController::Parse(const nlohmann::json
             for (std::size_t i = 0; i < parameters.size(); ++i) {
                 std::string path = Element("parameters", i);
                 AnimatorParameter parameter = ParseParameter(parameters[i], path);
-                if (controller.FindParameter(parameter.name) >= 0) {
+                if (!parameterIndex.emplace(parameter.name, static_cast<int>(i)).second) {
                     Fail(Member(path, "name"), "duplicate parameter " + Quote(parameter.name));
                 }
                 controller.parameters_.push_back(std::move(parameter));
@@ -426,11 +427,9 @@ std::optional<AnimatorController> AnimatorController::Parse(const nlohmann::json
         }
         for (std::size_t i = 0; i < layers.size(); ++i) {
             std::string path = Element("layers", i);
-            AnimatorLayer layer = ParseLayer(layers[i], path, controller);
-            for (const AnimatorLayer& earlier : controller.layers_) {
-                if (earlier.name == layer.name) {
-                    Fail(Member(path, "name"), "duplicate layer " + Quote(layer.name));
-                }
+            AnimatorLayer layer = ParseLayer(layers[i], path, controller, parameterIndex);
+            if (!layerIndex.emplace(layer.name, static_cast<int>(i)).second) {
+                Fail(Member(path, "name"), "duplicate layer " + Quote(layer.name));
             }
             controller.layers_.push_back(std::move(layer));
         }
@@ -444,21 +443,48 @@ std::optional<AnimatorController> AnimatorController::Parse(const nlohmann::json
 }
 
 void AnimatorController::IndexTransitions() {
-    leaving_.clear();
+    index_.clear();
+    index_.reserve(layers_.size());
     for (const AnimatorLayer& layer : layers_) {
-        std::vector<std::vector<int>>& byState = leaving_.emplace_back(layer.states.size());
+        LayerIndex& index = index_.emplace_back();
+        // A counting sort of the own transitions by the state they leave, keeping their order.
+        index.ownStart.assign(layer.states.size() + 1, 0);
+        for (const AnimatorTransition& transition : layer.transitions) {
+            if (transition.from != AnimatorTransition::kAnyState) {
+                ++index.ownStart[static_cast<std::size_t>(transition.from) + 1];
+            }
+        }
+        for (std::size_t s = 0; s < layer.states.size(); ++s) {
+            index.ownStart[s + 1] += index.ownStart[s];
+        }
+        index.own.resize(static_cast<std::size_t>(index.ownStart.back()));
+        std::vector<int> next(index.ownStart.begin(), index.ownStart.end() - 1);
         for (std::size_t t = 0; t < layer.transitions.size(); ++t) {
             const AnimatorTransition& transition = layer.transitions[t];
-            for (std::size_t s = 0; s < byState.size(); ++s) {
-                const int state = static_cast<int>(s);
-                // An "Any" transition leaves every state but its own target.
-                if (transition.from == AnimatorTransition::kAnyState ? transition.to != state
-                                                                     : transition.from == state) {
-                    byState[s].push_back(static_cast<int>(t));
-                }
+            if (transition.from == AnimatorTransition::kAnyState) {
+                index.any.push_back(static_cast<int>(t));
+            } else {
+                index.own[static_cast<std::size_t>(
+                    next[static_cast<std::size_t>(transition.from)]++)] = static_cast<int>(t);
             }
         }
     }
+}
+
+std::vector<int> AnimatorController::TransitionsLeaving(int layer, int state) const {
+    std::vector<int> out;
+    for (int t : Leaving(layer, state)) {
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::size_t AnimatorController::TransitionIndexEntries() const {
+    std::size_t entries = 0;
+    for (const LayerIndex& index : index_) {
+        entries += index.ownStart.size() + index.own.size() + index.any.size();
+    }
+    return entries;
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {

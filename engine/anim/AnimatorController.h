@@ -81,22 +81,105 @@ public:
     // The transitions that can leave `state` of `layer` (from that state, or from "Any" to
     // another state), as indices into the layer's transitions in authored order: all that a
     // state machine in that state has to try. Both indices must be in range.
-    const std::vector<int>& TransitionsLeaving(int layer, int state) const {
-        return leaving_[static_cast<std::size_t>(layer)][static_cast<std::size_t>(state)];
-    }
+    class LeavingRange;
+    LeavingRange Leaving(int layer, int state) const;
+    // The same as a list (a copy; Leaving() walks them without one).
+    std::vector<int> TransitionsLeaving(int layer, int state) const;
+    // The index entries kept for Leaving(), over all layers: at most states + transitions + 1
+    // per layer, whatever mix of "Any" and own transitions the layers hold.
+    std::size_t TransitionIndexEntries() const;
 
     // A name for log lines (the asset's name), set by whoever loads it; empty by default.
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
 private:
-    // Fills leaving_ from the parsed layers.
+    // The transitions of one layer by where they leave from, each once: those of state s are
+    // own[ownStart[s] .. ownStart[s + 1]), those from "Any" are `any`, both in authored order.
+    struct LayerIndex {
+        std::vector<int> ownStart;
+        std::vector<int> own;
+        std::vector<int> any;
+    };
+
+    // Fills index_ from the parsed layers.
     void IndexTransitions();
 
     std::string name_;
     std::vector<AnimatorParameter> parameters_;
     std::vector<AnimatorLayer> layers_;
-    std::vector<std::vector<std::vector<int>>> leaving_;  // [layer][state], see above
+    std::vector<LayerIndex> index_;  // by layer
 };
+
+// The indices of the transitions leaving one state, in authored order: the state's own and the
+// "Any" ones (but those into the state itself) merged as they are walked.
+class AnimatorController::LeavingRange {
+public:
+    class Iterator {
+    public:
+        int operator*() const { return OwnFirst() ? *own_ : *any_; }
+        Iterator& operator++() {
+            if (OwnFirst()) {
+                ++own_;
+            } else {
+                ++any_;
+                SkipIntoSelf();
+            }
+            return *this;
+        }
+        bool operator==(const Iterator& other) const {
+            return own_ == other.own_ && any_ == other.any_;
+        }
+        bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+    private:
+        friend class AnimatorController;
+        Iterator(const int* own, const int* ownEnd, const int* any, const int* anyEnd,
+                 const AnimatorTransition* transitions, int state)
+            : own_(own),
+              ownEnd_(ownEnd),
+              any_(any),
+              anyEnd_(anyEnd),
+              transitions_(transitions),
+              state_(state) {
+            SkipIntoSelf();
+        }
+        bool OwnFirst() const { return own_ != ownEnd_ && (any_ == anyEnd_ || *own_ < *any_); }
+        // An "Any" transition does not leave its own target.
+        void SkipIntoSelf() {
+            while (any_ != anyEnd_ && transitions_[*any_].to == state_) {
+                ++any_;
+            }
+        }
+        const int* own_;
+        const int* ownEnd_;
+        const int* any_;
+        const int* anyEnd_;
+        const AnimatorTransition* transitions_;
+        int state_;
+    };
+
+    Iterator begin() const { return begin_; }
+    Iterator end() const { return end_; }
+
+private:
+    friend class AnimatorController;
+    LeavingRange(Iterator begin, Iterator end) : begin_(begin), end_(end) {}
+    Iterator begin_;
+    Iterator end_;
+};
+
+inline AnimatorController::LeavingRange AnimatorController::Leaving(int layer, int state) const {
+    const LayerIndex& index = index_[static_cast<std::size_t>(layer)];
+    const std::size_t s = static_cast<std::size_t>(state);
+    const int* own = index.own.data() + index.ownStart[s];
+    const int* ownEnd = index.own.data() + index.ownStart[s + 1];
+    const int* any = index.any.data();
+    const int* anyEnd = any + index.any.size();
+    const AnimatorTransition* transitions =
+        layers_[static_cast<std::size_t>(layer)].transitions.data();
+    return LeavingRange(LeavingRange::Iterator(own, ownEnd, any, anyEnd, transitions, state),
+                        LeavingRange::Iterator(ownEnd, ownEnd, anyEnd, anyEnd, transitions, state));
+}
 
 }  // namespace engine

@@ -197,7 +197,7 @@ void AnimatorStateMachine::Update(float dt) {
         LayerPlay& play = layers_[l];
         play.time += dt;
         // Only the transitions that leave the current state, still in authored order.
-        for (int t : controller_->TransitionsLeaving(static_cast<int>(l), play.state)) {
+        for (int t : controller_->Leaving(static_cast<int>(l), play.state)) {
             const AnimatorTransition& transition =
                 layers[l].transitions[static_cast<std::size_t>(t)];
             bool allHold = true;

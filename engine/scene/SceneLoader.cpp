@@ -1,12 +1,15 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -22,6 +25,26 @@ std::string LoadError::Message() const {
 namespace {
 
 constexpr int kMaxTemplateDepth = 16;
+// About 80 times the largest real scene (bench/scenes/stress.json makes 3,164 entities, a
+// shipped level under 800), and some 250 MB of entities with a script each.
+// docs/scene-format.md.
+constexpr std::uint64_t kMaxLoadEntities = SceneLoader::kMaxEntitiesPerLoad;
+// Counts of template expansions saturate here (a count above the limit is refused anyway).
+constexpr std::uint64_t kCountCap = std::uint64_t{1} << 62;
+
+std::uint64_t SatAdd(std::uint64_t a, std::uint64_t b) {
+    return a >= kCountCap - b ? kCountCap : a + b;
+}
+std::uint64_t SatMul(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a >= kCountCap / b ? kCountCap : a * b;
+}
+std::string CountText(std::uint64_t n) {
+    return n >= kCountCap ? "more than " + std::to_string(kCountCap) : std::to_string(n);
+}
+
+// The keys of a template entry that set the copy's root like a plain entity's.
+const char* const kInstanceHeaderKeys[] = {"name",     "tag",      "layer", "active",
+                                           "position", "rotation", "scale"};
 
 const std::set<std::string> kEntityKeys = {"id",         "name",     "tag",      "layer",
                                            "active",     "position", "rotation", "scale",
@@ -74,8 +97,19 @@ public:
     std::vector<Entity*>& Order() { return order_; }
     std::vector<Entity*>& Roots() { return roots_; }
 
-    // A template's root, for instantiation in play.
+    // A template's root, for instantiation in play: refused before anything is built when
+    // its expansion holds a cycle, nests too deep or makes too many entities.
     Entity* BuildTemplateRoot(const Template& t, Entity* parent, int depth) {
+        ReadContext c{load_, "", nullptr};
+        std::vector<std::string> chain;
+        const TemplateCount* count = CountTemplate(t.path, depth - 1, chain, c, &t);
+        if (count == nullptr && load_.Failed()) {
+            return nullptr;
+        }
+        if (count != nullptr && !WithinBudget(count->entities, c, "the template")) {
+            return nullptr;
+        }
+        CountedScope counted(counted_);
         IdMap& inner = NewIds();
         return BuildPlain(t.root, parent, inner, "", depth);
     }
@@ -171,6 +205,11 @@ private:
         if (!CheckKeys(j, kEntityKeys, c)) {
             return nullptr;
         }
+        if (!counted_ && order_.size() >= kMaxLoadEntities) {
+            c.Fail("one load may make at most " + std::to_string(kMaxLoadEntities) +
+                   " entities, and this would be one more");
+            return nullptr;
+        }
         Entity& e = scene_.CreateEntityForBuild("Entity", parent);
         order_.push_back(&e);
         if (parent == nullptr) {
@@ -239,6 +278,166 @@ private:
         return true;
     }
 
+    // What a template makes when instantiated: its entities with every template entry in it
+    // expanded, and how deep its templates nest (1 for a template that holds none).
+    struct TemplateCount {
+        std::uint64_t entities = 0;
+        int height = 1;
+        std::string deepest;  // the held template that nests deepest; empty when none
+    };
+
+    // Sets a flag for the life of the scope: the tree being built has been counted.
+    struct CountedScope {
+        explicit CountedScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~CountedScope() { flag_ = was_; }
+        CountedScope(const CountedScope&) = delete;
+        CountedScope& operator=(const CountedScope&) = delete;
+        bool& flag_;
+        bool was_;
+    };
+
+    // Refuses `adding` more entities when they would take the load past kMaxLoadEntities.
+    bool WithinBudget(std::uint64_t adding, const ReadContext& c, const std::string& what) {
+        const std::uint64_t made = order_.size();
+        if (SatAdd(made, adding) <= kMaxLoadEntities) {
+            return true;
+        }
+        std::string reason = what + " would make " + CountText(adding) + " entities";
+        if (made > 0) {
+            reason += ", " + CountText(SatAdd(made, adding)) + " with the " + std::to_string(made) +
+                      " made before it";
+        }
+        return c.Fail(reason + "; one load may make at most " + std::to_string(kMaxLoadEntities));
+    }
+
+    // The count of template `tpath` instanced by an entry `depth` templates deep, counted once
+    // per load (memoised by path) without building anything. Null with the load failed at `c`
+    // for a cycle or a nesting deeper than kMaxTemplateDepth; null without a failure for a
+    // template that does not load (the build says why, at its own place).
+    const TemplateCount* CountTemplate(const std::string& tpath, int depth, const ReadContext& c) {
+        std::vector<std::string> chain;
+        return CountTemplate(tpath, depth, chain, c);
+    }
+
+    // `loaded` is the template when the caller has it already (an instantiation in play).
+    const TemplateCount* CountTemplate(const std::string& tpath, int depth,
+                                       std::vector<std::string>& chain, const ReadContext& c,
+                                       const Template* loaded = nullptr) {
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (chain[i] == tpath) {
+                std::string cycle;
+                for (size_t k = i; k < chain.size(); ++k) {
+                    cycle += Quote(chain[k]) + " -> ";
+                }
+                std::string reason = "templates form a cycle: " + cycle + Quote(tpath);
+                if (i > 0) {
+                    std::string lead;
+                    for (size_t k = 0; k < i; ++k) {
+                        lead += (k == 0 ? "" : " -> ") + Quote(chain[k]);
+                    }
+                    reason += " (reached through " + lead + ")";
+                }
+                c.Fail(reason);
+                return nullptr;
+            }
+        }
+        if (depth >= kMaxTemplateDepth) {
+            c.Fail(TooDeep(chain, tpath));
+            return nullptr;
+        }
+        auto found = counts_.find(tpath);
+        if (found == counts_.end()) {
+            std::string error;
+            const Template* t = loaded;
+            if (t == nullptr && load_.assets != nullptr) {
+                t = load_.assets->Get<Template>(tpath, error);
+            }
+            if (t == nullptr) {
+                return nullptr;
+            }
+            chain.push_back(tpath);
+            TemplateCount count;
+            bool ok = CountTree(t->root, depth + 1, chain, count, c);
+            chain.pop_back();
+            if (!ok) {
+                return nullptr;
+            }
+            found = counts_.emplace(tpath, std::move(count)).first;
+        }
+        if (depth + found->second.height > kMaxTemplateDepth) {
+            c.Fail(TooDeep(chain, tpath));
+            return nullptr;
+        }
+        return &found->second;
+    }
+
+    // Counts the entity tree of one template (without following its entries' ids, overrides or
+    // anything else the build reads) into `count`; false with the load failed on a cycle or a
+    // nesting too deep. Iterative, so a deep tree of children costs no stack.
+    bool CountTree(const Json& root, int depth, std::vector<std::string>& chain,
+                   TemplateCount& count, const ReadContext& c) {
+        std::vector<const Json*> pending{&root};
+        while (!pending.empty()) {
+            const Json& j = *pending.back();
+            pending.pop_back();
+            if (!j.is_object()) {
+                continue;  // the build refuses it
+            }
+            auto tmpl = j.find("template");
+            if (tmpl != j.end()) {
+                auto positions = j.find("positions");
+                const std::uint64_t copies =
+                    positions != j.end() && positions->is_array() ? positions->size() : 1;
+                if (!tmpl->is_string() || copies == 0) {
+                    continue;
+                }
+                const std::string sub = tmpl->get<std::string>();
+                const TemplateCount* inner = CountTemplate(sub, depth, chain, c);
+                if (inner == nullptr) {
+                    if (load_.Failed()) {
+                        return false;
+                    }
+                    continue;  // a template that does not load: the build says why
+                }
+                count.entities = SatAdd(count.entities, SatMul(copies, inner->entities));
+                if (inner->height + 1 > count.height) {
+                    count.height = inner->height + 1;
+                    count.deepest = sub;
+                }
+                continue;
+            }
+            count.entities = SatAdd(count.entities, 1);
+            auto kids = j.find("children");
+            if (kids != j.end() && kids->is_array()) {
+                for (auto it = kids->rbegin(); it != kids->rend(); ++it) {
+                    pending.push_back(&*it);
+                }
+            }
+        }
+        return true;
+    }
+
+    // "templates nest deeper than 16: a -> b -> ...": the chain down to `tpath` and on along
+    // its deepest nesting, as far as it is known.
+    std::string TooDeep(const std::vector<std::string>& chain, const std::string& tpath) const {
+        std::vector<std::string> all = chain;
+        all.push_back(tpath);
+        for (auto it = counts_.find(tpath); it != counts_.end() && !it->second.deepest.empty();
+             it = counts_.find(it->second.deepest)) {
+            all.push_back(it->second.deepest);
+        }
+        std::string names;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all.size() > 6 && i == 3) {
+                names += " -> ...";
+                i = all.size() - 3;
+            }
+            names += (i == 0 ? "" : " -> ") + Quote(all[i]);
+        }
+        return "templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " (" +
+               std::to_string(all.size()) + " levels: " + names + ")";
+    }
+
     bool BuildInstances(const Json& j, Entity* parent, IdMap& ids, const std::string& path,
                         int depth, std::vector<Entity*>* made) {
         ReadContext c{load_, path, &ids};
@@ -249,7 +448,8 @@ private:
             return c.At("template").Fail("expected a template path like \"templates/name\"");
         }
         if (depth >= kMaxTemplateDepth) {
-            return c.At("template").Fail("templates nest too deep (a template that holds itself?)");
+            return c.At("template")
+                .Fail("templates nest deeper than " + std::to_string(kMaxTemplateDepth));
         }
         std::string error;
         std::string tpath = j["template"].get<std::string>();
@@ -270,31 +470,52 @@ private:
         } else {
             positions.emplace_back(0.0f);
         }
+        // The outermost entry of a tree counts what it will make before any of it is built;
+        // what it holds was counted with it.
+        if (!counted_ && !positions.empty()) {
+            const TemplateCount* count = CountTemplate(tpath, depth, c.At("template"));
+            if (count == nullptr && load_.Failed()) {
+                return false;
+            }
+            if (count != nullptr &&
+                !WithinBudget(SatMul(positions.size(), count->entities), c,
+                              "this entry (" + std::to_string(positions.size()) +
+                                  (positions.size() == 1 ? " copy of " : " copies of ") +
+                                  Quote(tpath) + ")")) {
+                return false;
+            }
+        }
+        CountedScope counted(counted_);
+        // The keys that set each copy's root, read afresh for each copy but copied once: the
+        // entry itself (and its positions) is never copied.
+        Json header = Json::object();
+        for (const char* key : kInstanceHeaderKeys) {
+            auto it = j.find(key);
+            if (it != j.end()) {
+                header[key] = *it;
+            }
+        }
+        const Json* set = j.contains("set") ? &j["set"] : nullptr;
         for (size_t k = 0; k < positions.size(); ++k) {
             IdMap& inner = NewIds();
             Entity* e = BuildPlain(t->root, parent, inner, "", depth + 1);
             if (e == nullptr) {
                 // Name the template in the message, with the instance's path.
-                load_.errorReason =
-                    "in template " + tpath + " at " + load_.errorPath + ": " + load_.errorReason;
+                load_.errorReason = "in template " + Quote(tpath) + " at " + load_.errorPath +
+                                    ": " + load_.errorReason;
                 load_.errorPath = path;
                 return false;
             }
             if (!RegisterId(j, *e, ids, c, many ? "." + std::to_string(k) : "")) {
                 return false;
             }
-            Json header = j;
-            header.erase("template");
-            header.erase("id");
-            header.erase("positions");
-            header.erase("set");
             if (!ReadHeader(header, *e, c)) {
                 return false;
             }
             if (many) {
                 e->SetLocalPosition(positions[k]);
             }
-            if (j.contains("set") && !ApplyOverrides(j["set"], *e, c.At("set"))) {
+            if (set != nullptr && !ApplyOverrides(*set, *e, c.At("set"))) {
                 return false;
             }
             if (made != nullptr) {
@@ -317,16 +538,16 @@ private:
             std::string type = colon == std::string::npos ? key : key.substr(colon + 1);
             Entity* target = childPath.empty() ? &root : root.FindChild(childPath);
             if (target == nullptr) {
-                return oc.Fail("the template has no child \"" + childPath + "\"");
+                return oc.Fail("the template has no child " + Quote(childPath));
             }
             const TypeInfo* info = TypeRegistry::Instance().Find(type);
             if (info == nullptr) {
-                return oc.Fail("unknown component type \"" + type + "\"");
+                return oc.Fail("unknown component type " + Quote(type));
             }
             Script* s = detail::FindComponentByName(*target, type);
             if (s == nullptr) {
-                return oc.Fail("\"" + (childPath.empty() ? root.Name() : childPath) +
-                               "\" has no component " + type);
+                return oc.Fail(Quote(childPath.empty() ? root.Name() : childPath) +
+                               " has no component " + Quote(type));
             }
             if (!it.value().is_object()) {
                 return oc.Fail("expected an object of fields");
@@ -340,6 +561,8 @@ private:
 
     Scene& scene_;
     LoadContext load_;
+    std::unordered_map<std::string, TemplateCount> counts_;
+    bool counted_ = false;  // the tree being built was counted whole by its outermost entry
     std::vector<std::unique_ptr<IdMap>> idMaps_;
     std::vector<Entity*> order_;
     std::vector<Entity*> roots_;

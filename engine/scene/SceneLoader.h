@@ -4,6 +4,7 @@
 // entity by entity in file order each script gets onCreate and, when active, onActivate.
 // Any bad input fails the whole load with one message naming the file, the JSON path and the
 // reason, and leaves nothing of the file behind.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ struct LoadError {
 
 class SceneLoader {
 public:
+    // The entities one load (a scene file, or one Instantiate) may make, template copies
+    // included; a load that would make more is refused before anything is built.
+    static constexpr std::uint64_t kMaxEntitiesPerLoad = 250000;
+
     // A scene file under the assets root ("scenes/level1.json") into a new scene.
     static std::unique_ptr<Scene> LoadScene(Engine& engine, const std::string& file,
                                             LoadError& error);

@@ -1,5 +1,7 @@
 #include "engine/scene/TypeRegistry.h"
 
+#include <cstdio>
+
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 
@@ -56,9 +58,30 @@ bool ReadFloat(const Json& j, float& out, const ReadContext& c) {
     return true;
 }
 
-bool CheckFlags(float v, unsigned flags, const ReadContext& c) {
-    if ((flags & kNonNegative) && v < 0.0f) {
+namespace {
+std::string NumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+}  // namespace
+
+bool CheckNumber(double v, unsigned flags, const FieldRange& range, const ReadContext& c) {
+    if ((flags & kNonNegative) && v < 0.0) {
         return c.Fail("may not be negative");
+    }
+    if ((flags & kPositive) && !(v > 0.0)) {
+        return c.Fail("must be above 0, got " + NumberText(v));
+    }
+    if (v < range.min || v > range.max) {
+        if (range.min == -std::numeric_limits<double>::infinity()) {
+            return c.Fail("must be at most " + NumberText(range.max) + ", got " + NumberText(v));
+        }
+        if (range.max == std::numeric_limits<double>::infinity()) {
+            return c.Fail("must be at least " + NumberText(range.min) + ", got " + NumberText(v));
+        }
+        return c.Fail("must be between " + NumberText(range.min) + " and " + NumberText(range.max) +
+                      ", got " + NumberText(v));
     }
     return true;
 }

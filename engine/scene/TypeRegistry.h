@@ -4,6 +4,7 @@
 // their fields from JSON, bind buttons to methods, and write scripts back out for dumps.
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -65,7 +66,30 @@ enum FieldFlags : unsigned {
     kNoFlags = 0,
     kNonNegative = 1,  // numbers may not be negative (radii, durations)
     kRuntime = 2,      // state of the running game: dumped, never authored
+    kPositive = 4,     // numbers must be above 0 (hit points, counts something rests on)
 };
+
+// The values an authored number field may take, given at registration and checked at load in
+// scenes, templates and "set" overrides alike: min <= value <= max. The default takes any.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+};
+inline FieldRange Between(double min, double max) {
+    return {min, max};
+}
+namespace detail {
+// A range with its ends as the field's type holds them, so that an authored 0.01 is not refused
+// by a minimum of 0.01 for having been read into a float a hair below it.
+template <class F>
+FieldRange RangeOf(FieldRange range) {
+    if constexpr (std::is_floating_point_v<F>) {
+        return {static_cast<double>(static_cast<F>(range.min)),
+                static_cast<double>(static_cast<F>(range.max))};
+    }
+    return range;
+}
+}  // namespace detail
 
 std::string JsonTypeName(const Json& j);
 // Resolves "id" or "id/Child/Grandchild" in a namespace; nullptr when not found.
@@ -121,7 +145,8 @@ inline constexpr bool kIsRecord = std::is_class_v<R> && !std::is_same_v<R, std::
 
 namespace detail {
 bool ReadFloat(const Json& j, float& out, const ReadContext& c);
-bool CheckFlags(float v, unsigned flags, const ReadContext& c);
+// Checks a number read for a field against its flags and range.
+bool CheckNumber(double v, unsigned flags, const FieldRange& range, const ReadContext& c);
 bool ReadVec(const Json& j, float* out, int n, const ReadContext& c);
 // Looks up an asset of a registered kind; the path must name that kind's folder.
 void* LoadAssetFor(const ReadContext& c, const std::string& path, std::type_index type);
@@ -432,21 +457,32 @@ struct FieldCodec<R, std::enable_if_t<kIsRecord<R>>> {
     }
 };
 
+namespace detail {
+// Reads an authored field's value and checks a number against the field's flags and range.
+template <class F>
+bool ReadField(const Json& j, F& out, unsigned flags, const FieldRange& range,
+               const ReadContext& c) {
+    if (!FieldCodec<F>::Read(j, out, c)) {
+        return false;
+    }
+    if constexpr (std::is_arithmetic_v<F>) {
+        return CheckNumber(static_cast<double>(out), flags, range, c);
+    }
+    return true;
+}
+}  // namespace detail
+
 template <class R>
 class RecordBuilder {
 public:
     template <class F>
-    RecordBuilder& Field(const std::string& name, F R::*member, unsigned flags = kNoFlags) {
+    RecordBuilder& Field(const std::string& name, F R::*member, unsigned flags = kNoFlags,
+                         FieldRange range = {}) {
+        range = detail::RangeOf<F>(range);
         RecordFields<R>::fields.push_back(
             {name, flags,
-             [member, flags](const Json& j, R& r, const ReadContext& c) {
-                 if (!FieldCodec<F>::Read(j, r.*member, c)) {
-                     return false;
-                 }
-                 if constexpr (std::is_arithmetic_v<F>) {
-                     return detail::CheckFlags(static_cast<float>(r.*member), flags, c);
-                 }
-                 return true;
+             [member, flags, range](const Json& j, R& r, const ReadContext& c) {
+                 return detail::ReadField(j, r.*member, flags, range, c);
              },
              [member](const R& r, const WriteContext& w) {
                  return FieldCodec<F>::Write(r.*member, w);
@@ -485,25 +521,26 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(&info) {}
 
     template <class F, class C>
-    TypeBuilder& Field(const std::string& name, F C::*member, unsigned flags = kNoFlags) {
+    TypeBuilder& Field(const std::string& name, F C::*member, unsigned flags = kNoFlags,
+                       FieldRange range = {}) {
         static_assert(std::is_base_of_v<C, T>, "field of another class");
-        info_->fields.push_back({name, flags,
-                                 [member, flags](const Json& j, Script& s, const ReadContext& c) {
-                                     C& obj = static_cast<C&>(static_cast<T&>(s));
-                                     if (!FieldCodec<F>::Read(j, obj.*member, c)) {
-                                         return false;
-                                     }
-                                     if constexpr (std::is_arithmetic_v<F>) {
-                                         return detail::CheckFlags(static_cast<float>(obj.*member),
-                                                                   flags, c);
-                                     }
-                                     return true;
-                                 },
-                                 [member](const Script& s, const WriteContext& w) {
-                                     const C& obj = static_cast<const C&>(static_cast<const T&>(s));
-                                     return FieldCodec<F>::Write(obj.*member, w);
-                                 }});
+        range = detail::RangeOf<F>(range);
+        info_->fields.push_back(
+            {name, flags,
+             [member, flags, range](const Json& j, Script& s, const ReadContext& c) {
+                 C& obj = static_cast<C&>(static_cast<T&>(s));
+                 return detail::ReadField(j, obj.*member, flags, range, c);
+             },
+             [member](const Script& s, const WriteContext& w) {
+                 const C& obj = static_cast<const C&>(static_cast<const T&>(s));
+                 return FieldCodec<F>::Write(obj.*member, w);
+             }});
         return *this;
+    }
+    // A number field with a range and no other flag.
+    template <class F, class C>
+    TypeBuilder& Field(const std::string& name, F C::*member, FieldRange range) {
+        return Field(name, member, kNoFlags, range);
     }
 
     template <class C>

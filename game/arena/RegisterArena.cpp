@@ -13,16 +13,17 @@ namespace game {
 void RegisterArenaTypes() {
     engine::TypeRegistry& r = engine::TypeRegistry::Instance();
     r.Register<Multiplier>("Multiplier")
-        .Field("multiplyWith", &Multiplier::multiplyWith)
+        .Field("multiplyWith", &Multiplier::multiplyWith, engine::Between(1, 100))
         .Field("soldierTemplate", &Multiplier::soldierTemplate)
         .Field("textManager", &Multiplier::textManager, engine::kRuntime);
     r.Register<MultiplierSpawner>("MultiplierSpawner")
-        .Field("spawnTime", &MultiplierSpawner::spawnTime, engine::kNonNegative)
-        .Field("totalCountToSpawn", &MultiplierSpawner::totalCountToSpawn)
-        .Field("maxNumberOfMultiplier", &MultiplierSpawner::maxNumberOfMultiplier)
+        .Field("spawnTime", &MultiplierSpawner::spawnTime, engine::Between(0.05, 3600))
+        .Field("totalCountToSpawn", &MultiplierSpawner::totalCountToSpawn, engine::Between(0, 1000))
+        .Field("maxNumberOfMultiplier", &MultiplierSpawner::maxNumberOfMultiplier,
+               engine::Between(0, 100))
         .Field("multiplierTemplate", &MultiplierSpawner::multiplierTemplate)
-        .Field("sizeX", &MultiplierSpawner::sizeX, engine::kNonNegative)
-        .Field("sizeZ", &MultiplierSpawner::sizeZ, engine::kNonNegative)
+        .Field("sizeX", &MultiplierSpawner::sizeX, engine::Between(0, 1000))
+        .Field("sizeZ", &MultiplierSpawner::sizeZ, engine::Between(0, 1000))
         .Field("spawnedMultiplierList", &MultiplierSpawner::spawnedMultiplierList, engine::kRuntime)
         .Field("c", &MultiplierSpawner::c, engine::kRuntime);
     r.Register<Tower>("Tower")

@@ -19,8 +19,8 @@ void RegisterCoreTypes() {
     r.Register<GameManager>("GameManager")
         .Field("bulletSpawnParent", &GameManager::bulletSpawnParent)
         .Field("shootedTargets", &GameManager::shootedTargets, engine::kRuntime)
-        .Field("collectablesHealth", &GameManager::collectablesHealth)
-        .Field("teamMastersHealth", &GameManager::teamMastersHealth);
+        .Field("collectablesHealth", &GameManager::collectablesHealth, engine::kPositive)
+        .Field("teamMastersHealth", &GameManager::teamMastersHealth, engine::kPositive);
     r.Register<PreloadLevel>("PreloadLevel");
     // Teams and leaders.
     r.Register<TeamMaster>("TeamMaster")

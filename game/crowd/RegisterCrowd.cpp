@@ -35,12 +35,13 @@ void RegisterCrowdTypes() {
     engine::TypeRegistry& r = engine::TypeRegistry::Instance();
     r.Register<CircleFormationManager>("CircleFormationManager")
         .Field("characterRadiuses", &CircleFormationManager::characterRadiuses,
-               engine::kNonNegative)
+               engine::Between(0.1, 100))
         .Field("formationLayerList", &CircleFormationManager::formationLayerList, engine::kRuntime);
     r.Register<CircleManager>("CircleManager")
         .Field("spriteRadius", &CircleManager::spriteRadius)
-        .Field("radiusIncreaseAmount", &CircleManager::radiusIncreaseAmount)
-        .Field("defaultCircleSize", &CircleManager::defaultCircleSize)
+        .Field("radiusIncreaseAmount", &CircleManager::radiusIncreaseAmount,
+               engine::Between(0, 100))
+        .Field("defaultCircleSize", &CircleManager::defaultCircleSize, engine::Between(0, 100))
         .Field("defaultColliderRadius", &CircleManager::defaultColliderRadius, engine::kRuntime)
         .Field("myCollider", &CircleManager::myCollider, engine::kRuntime)
         .Field("circleManager", &CircleManager::circleManager, engine::kRuntime);
@@ -67,8 +68,8 @@ void RegisterCrowdTypes() {
         .Field("rifleObject", &CharacterTeamManager::rifleObject)
         .Field("animationController", &CharacterTeamManager::animationController, engine::kRuntime);
     r.Register<CharacterMovement>("CharacterMovement")
-        .Field("moveSpeed", &CharacterMovement::moveSpeed, engine::kNonNegative)
-        .Field("rotateSpeed", &CharacterMovement::rotateSpeed, engine::kNonNegative)
+        .Field("moveSpeed", &CharacterMovement::moveSpeed, engine::Between(0, 100))
+        .Field("rotateSpeed", &CharacterMovement::rotateSpeed, engine::Between(0, 1000))
         .Field("animationContoller", &CharacterMovement::animationContoller, engine::kRuntime)
         .Field("stateController", &CharacterMovement::stateController, engine::kRuntime)
         .Field("target", &CharacterMovement::target, engine::kRuntime);

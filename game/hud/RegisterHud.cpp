@@ -39,7 +39,7 @@ void RegisterHudTypes() {
         .Field("master", &ScoreBoardElement::master, engine::kRuntime)
         .Field("textMesh", &ScoreBoardElement::textMesh);
     r.Register<ScoreboardManager>("ScoreboardManager")
-        .Field("updateDelay", &ScoreboardManager::updateDelay, engine::kNonNegative)
+        .Field("updateDelay", &ScoreboardManager::updateDelay, engine::Between(0.05, 3600))
         .Field("alignmentDefault", &ScoreboardManager::alignmentDefault)
         .Field("scoreboardElements", &ScoreboardManager::scoreboardElements)
         .Field("teamMasters", &ScoreboardManager::teamMasters, engine::kRuntime);

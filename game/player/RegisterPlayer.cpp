@@ -33,15 +33,15 @@ void RegisterPlayerTypes() {
         .Method("PeopleDied", &PlayerAttackManager::PeopleDied);
     r.Register<PlayerMovement>("PlayerMovement")
         .Field("joystick", &PlayerMovement::joystick)
-        .Field("moveSpeed", &PlayerMovement::moveSpeed, engine::kNonNegative)
-        .Field("rotateSpeed", &PlayerMovement::rotateSpeed, engine::kNonNegative)
+        .Field("moveSpeed", &PlayerMovement::moveSpeed, engine::Between(0, 100))
+        .Field("rotateSpeed", &PlayerMovement::rotateSpeed, engine::Between(0, 1000))
         .Field("cam", &PlayerMovement::cam, engine::kRuntime)
         .Field("rb", &PlayerMovement::rb, engine::kRuntime)
         .Field("playerManager", &PlayerMovement::playerManager, engine::kRuntime)
         .Field("animationController", &PlayerMovement::animationController, engine::kRuntime);
     r.Register<CameraFollow>("CameraFollow")
         .Field("target", &CameraFollow::target)
-        .Field("followSpeed", &CameraFollow::followSpeed, engine::kNonNegative)
+        .Field("followSpeed", &CameraFollow::followSpeed, engine::Between(0, 1000))
         .Field("offset", &CameraFollow::offset, engine::kRuntime)
         .Field("canFollow", &CameraFollow::canFollow)
         .Field("smoothVelocity", &CameraFollow::smoothVelocity, engine::kRuntime);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "support/HeapCount.h"
 
 namespace engine {
 namespace {
@@ -227,6 +228,98 @@ TEST(AnimatorControllerTest, ErrorsNameTheJsonPathAndTheReason) {
         EXPECT_FALSE(AnimatorController::Parse(doc, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+// What TransitionsLeaving must give, straight from the definition: every transition in
+// authored order that leaves from the state, or from "Any" to another state.
+std::vector<int> LeavingByDefinition(const AnimatorLayer& layer, int state) {
+    std::vector<int> out;
+    for (std::size_t t = 0; t < layer.transitions.size(); ++t) {
+        const AnimatorTransition& transition = layer.transitions[t];
+        if (transition.from == AnimatorTransition::kAnyState ? transition.to != state
+                                                             : transition.from == state) {
+            out.push_back(static_cast<int>(t));
+        }
+    }
+    return out;
+}
+
+TEST(AnimatorControllerTest, ManyStatesAndAnyTransitionsKeepAnIndexOfTheirSum) {
+    // 3,000 states and 3,000 "Any" transitions (and 3,000 of their own): one entry per state
+    // and per transition, not one per state and "Any" transition (9,000,000).
+    const int states = 3000;
+    json doc = {{"layers", json::array()}};
+    json layer = {{"name", "Base"},
+                  {"initial", "S0"},
+                  {"states", json::array()},
+                  {"transitions", json::array()}};
+    for (int s = 0; s < states; ++s) {
+        layer["states"].push_back({{"name", "S" + std::to_string(s)}});
+    }
+    for (int t = 0; t < states; ++t) {
+        layer["transitions"].push_back(
+            {{"from", "Any"}, {"to", "S" + std::to_string((t * 7) % states)}});
+        layer["transitions"].push_back({{"from", "S" + std::to_string((t * 13) % states)},
+                                        {"to", "S" + std::to_string((t * 5) % states)}});
+    }
+    doc["layers"].push_back(layer);
+    std::string error;
+    const std::int64_t heldBefore = testing_support::HeapBytesHeld();
+    std::optional<AnimatorController> c = AnimatorController::Parse(doc, error);
+    const std::int64_t held = testing_support::HeapBytesHeld() - heldBefore;
+    ASSERT_TRUE(c) << error;
+    const std::size_t transitions = c->Layers()[0].transitions.size();
+    EXPECT_LE(c->TransitionIndexEntries(), states + transitions + 1);
+    // What the parsed controller holds: its states, transitions and index, some 100 bytes per
+    // state and transition (one entry per pair would be 36 MB).
+    EXPECT_LT(held, 2'000'000) << "bytes held by the parsed controller";
+    for (int s : {0, 1, 7, 1234, states - 1}) {
+        SCOPED_TRACE(s);
+        std::vector<int> expected = LeavingByDefinition(c->Layers()[0], s);
+        EXPECT_EQ(c->TransitionsLeaving(0, s), expected);
+        EXPECT_GE(expected.size(), static_cast<std::size_t>(states - 1));
+    }
+}
+
+TEST(AnimatorControllerTest, LeavingMergesOwnAndAnyTransitionsInAuthoredOrder) {
+    // Every mix of own, "Any" and "Any"-into-itself transitions over a few states, against
+    // the definition; layers keep indices of their own.
+    json doc = {{"layers", json::array()}};
+    for (int l = 0; l < 3; ++l) {
+        const int states = 2 + l * 2;
+        json layer = {{"name", "L" + std::to_string(l)},
+                      {"initial", "S0"},
+                      {"states", json::array()},
+                      {"transitions", json::array()}};
+        for (int s = 0; s < states; ++s) {
+            layer["states"].push_back({{"name", "S" + std::to_string(s)}});
+        }
+        unsigned seed = 17u + static_cast<unsigned>(l);
+        for (int t = 0; t < 40; ++t) {
+            seed = seed * 1103515245u + 12345u;
+            const int from = static_cast<int>((seed >> 8) % static_cast<unsigned>(states + 1));
+            const int to = static_cast<int>((seed >> 20) % static_cast<unsigned>(states));
+            layer["transitions"].push_back(
+                {{"from", from == states ? std::string("Any") : "S" + std::to_string(from)},
+                 {"to", "S" + std::to_string(to)}});
+        }
+        doc["layers"].push_back(layer);
+    }
+    std::string error;
+    std::optional<AnimatorController> c = AnimatorController::Parse(doc, error);
+    ASSERT_TRUE(c) << error;
+    for (int l = 0; l < 3; ++l) {
+        const AnimatorLayer& layer = c->Layers()[static_cast<std::size_t>(l)];
+        for (int s = 0; s < static_cast<int>(layer.states.size()); ++s) {
+            SCOPED_TRACE(std::to_string(l) + "/" + std::to_string(s));
+            std::vector<int> walked;
+            for (int t : c->Leaving(l, s)) {
+                walked.push_back(t);
+            }
+            EXPECT_EQ(walked, LeavingByDefinition(layer, s));
+        }
+    }
+    EXPECT_LE(c->TransitionIndexEntries(), (2u + 1u) + (4u + 1u) + (6u + 1u) + 3u * 40u);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The scene and template loader: building, references, templates, and every kind of bad input.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneLoader.h"
+#include "support/HeapCount.h"
 #include "support/Probe.h"
 #include "support/TempDir.h"
 
@@ -51,11 +54,11 @@ void RegisterTestTypes() {
     engine::RegisterEnum<Mood>({{"Calm", 0}, {"Angry", 1}});
     engine::RegisterRecord<Slot>("Slot")
         .Field("where", &Slot::where)
-        .Field("weight", &Slot::weight);
+        .Field("weight", &Slot::weight, engine::kNoFlags, engine::Between(0, 10));
     engine::TypeRegistry::Instance()
         .Register<Holder>("Holder")
         .Field("speed", &Holder::speed, engine::kNonNegative)
-        .Field("count", &Holder::count)
+        .Field("count", &Holder::count, engine::kPositive)
         .Field("flag", &Holder::flag)
         .Field("label", &Holder::label)
         .Field("offset", &Holder::offset)
@@ -214,6 +217,15 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
         {"negative radius",
          R"({"entities": [{"components": [{"type": "SphereCollider", "radius": -1}]}]})",
          "/entities/0/components/0/radius", "may not be negative"},
+        {"number above its range in a record",
+         R"({"entities": [{"components": [{"type": "Holder", "slots": [{"weight": 10.5}]}]}]})",
+         "/entities/0/components/0/slots/0/weight", "must be between 0 and 10, got 10.5"},
+        {"number that must be positive",
+         R"({"entities": [{"components": [{"type": "Holder", "count": 0}]}]})",
+         "/entities/0/components/0/count", "must be above 0, got 0"},
+        {"range checked in a set override",
+         R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"count": -2}}}]})",
+         "/entities/0/set/Holder/count", "must be above 0, got -2"},
         {"whole number expected",
          R"({"entities": [{"components": [{"type": "Holder", "count": 1.5}]}]})",
          "/entities/0/components/0/count", "whole number"},
@@ -239,7 +251,8 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
          R"({"entities": [{"components": [{"type": "Holder", "spawn": {"asset": "text/hello"}}]}]})",
          "/entities/0/components/0/spawn/asset", "not the kind"},
         {"template holding itself", R"({"entities": [{"template": "templates/loop"}]})",
-         "/entities/0", "nest too deep"},
+         "/entities/0/template",
+         "templates form a cycle: \"templates/loop\" -> \"templates/loop\""},
         {"bad override",
          R"({"entities": [{"template": "templates/crate", "set": {"Holder": {"x": 1}}}]})",
          "/entities/0/set/Holder/x", "unknown field \"x\""},
@@ -270,6 +283,232 @@ TEST_F(SceneLoaderTest, AFailedInstantiationLeavesNothingBehind) {
     EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
     ASSERT_FALSE(log.Entries().empty());
     EXPECT_NE(log.Entries().back().text.find("templates/broken"), std::string::npos);
+}
+
+// Counts the scripts of its type ever made, to tell whether a refused load built anything.
+struct Made : engine::Script {
+    static inline int constructed = 0;
+    Made() { ++constructed; }
+};
+
+// Writes templates/bomb0 .. bomb{levels-1}: each holds `copies` copies of the next, the last
+// one entity with a Made script.
+void WriteBomb(testing_support::TempDir& dir, int levels, int copies) {
+    for (int i = 0; i < levels; ++i) {
+        std::string text;
+        if (i == levels - 1) {
+            text = R"({"name": "Leaf", "components": [{"type": "Made"}]})";
+        } else {
+            std::string positions;
+            for (int k = 0; k < copies; ++k) {
+                positions += std::string(k == 0 ? "" : ", ") + "[" + std::to_string(k) + ", 0, 0]";
+            }
+            text =
+                R"({"name": "Level", "components": [{"type": "Made"}], "children": [{"template": "templates/bomb)" +
+                std::to_string(i + 1) + R"(", "positions": [)" + positions + "]}]}";
+        }
+        dir.Write("templates/bomb" + std::to_string(i) + ".json", text);
+    }
+}
+
+TEST_F(SceneLoaderTest, ALoadThatWouldMakeTooManyEntitiesIsRefusedBeforeAnythingIsBuilt) {
+    engine::TypeRegistry::Instance().Register<Made>("Made");
+    // A template of 1,001 entities; 250 copies of it are just over the limit.
+    std::string kids;
+    for (int i = 0; i < 1000; ++i) {
+        kids += std::string(i == 0 ? "" : ", ") + "{}";
+    }
+    dir.Write("templates/wide.json",
+              R"({"components": [{"type": "Made"}], "children": [)" + kids + "]}");
+    engine::Json wide = engine::Json::array();
+    for (int i = 0; i < 250; ++i) {
+        wide.push_back({i, 0, 0});
+    }
+    // 16 small templates, each holding 4 copies of the next: about 1.4e9 entities. Counting
+    // each template once (not each copy) refuses it at once.
+    WriteBomb(dir, 16, 4);
+    const std::string limit = std::to_string(engine::SceneLoader::kMaxEntitiesPerLoad);
+    struct Case {
+        std::string what;
+        std::string scene;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"positions just over the limit",
+         engine::Json{{"entities", {{{"template", "templates/wide"}, {"positions", wide}}}}}.dump(),
+         "/entities/0",
+         "this entry (250 copies of \"templates/wide\") would make 250250 entities; one load may "
+         "make at "
+         "most " +
+             limit},
+        {"nested fan-out after another entity",
+         R"({"entities": [{"name": "Floor"}, {"template": "templates/bomb0"}]})", "/entities/1",
+         "this entry (1 copy of \"templates/bomb0\") would make 1431655765 entities, 1431655766 "
+         "with "
+         "the 1 made before it; one load may make at most " +
+             limit},
+        {"fan-out through positions inside children",
+         R"({"entities": [{"name": "Holder", "children": [
+            {"template": "templates/bomb6", "positions": [[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]]}]}]})",
+         "/entities/0/children/0",
+         "this entry (4 copies of \"templates/bomb6\") would make 1398100 entities, 1398101 with "
+         "the 1 made before it; one load may make at most " +
+             limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Made::constructed = 0;
+        engine::LoadError err;
+        auto scene = Load(c.scene, err);
+        ASSERT_FALSE(scene);
+        EXPECT_EQ(Made::constructed, 0) << "nothing of the expansion was built";
+        EXPECT_EQ(err.file, "scenes/test.json");
+        EXPECT_EQ(err.path, c.path);
+        EXPECT_EQ(err.reason, c.reason) << err.Message();
+    }
+
+    // Instantiating such a template in play is refused the same way, and leaves nothing.
+    std::string why;
+    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/bomb0", why);
+    ASSERT_NE(t, nullptr) << why;
+    engine::LogCapture log;
+    Made::constructed = 0;
+    EXPECT_FALSE(engine::Instantiate(t));
+    EXPECT_EQ(Made::constructed, 0);
+    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries().back().text.find(
+                  "templates/bomb0: /: the template would make 1431655765 entities"),
+              std::string::npos)
+        << log.Entries().back().text;
+
+    // A small one loads whole: 1 + 4 + 16 + 64 entities.
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"template": "templates/bomb12"}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+    EXPECT_EQ(scene->EntityCount(), 85u);
+    EXPECT_EQ(Made::constructed, 85);
+}
+
+TEST_F(SceneLoaderTest, ATemplateCycleIsNamedOnceByItsPath) {
+    dir.Write("templates/a.json", R"({"name": "A", "children": [{"template": "templates/b"}]})");
+    dir.Write("templates/b.json",
+              R"({"name": "B", "children": [{"name": "Kid"}, {"template": "templates/a"}]})");
+    dir.Write("templates/x.json", R"({"name": "X", "children": [{"template": "templates/a"}]})");
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"name": "Floor"}, {"template": "templates/a"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/1/template");
+    EXPECT_EQ(err.reason,
+              "templates form a cycle: \"templates/a\" -> \"templates/b\" -> \"templates/a\"");
+
+    err = {};
+    scene = Load(R"({"entities": [{"children": [{"template": "templates/x"}]}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/0/children/0/template");
+    EXPECT_EQ(err.reason,
+              "templates form a cycle: \"templates/a\" -> \"templates/b\" -> \"templates/a\" "
+              "(reached through \"templates/x\")");
+
+    // Instantiated in play, the template is named as the file.
+    std::string why;
+    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/b", why);
+    ASSERT_NE(t, nullptr) << why;
+    engine::LogCapture log;
+    EXPECT_FALSE(engine::Instantiate(t));
+    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries().back().text.find(
+                  "templates/b: /: templates form a cycle: \"templates/b\" -> \"templates/a\" -> "
+                  "\"templates/b\""),
+              std::string::npos)
+        << log.Entries().back().text;
+}
+
+TEST_F(SceneLoaderTest, TemplatesNestSixteenDeepAndNoDeeper) {
+    engine::TypeRegistry::Instance().Register<Made>("Made");
+    WriteBomb(dir, 17, 1);  // bomb0 holds bomb1 ... holds bomb16: 17 levels
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"template": "templates/bomb1"}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+    EXPECT_EQ(scene->EntityCount(), 16u);
+
+    err = {};
+    scene = Load(R"({"entities": [{"template": "templates/bomb0"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/0/template");
+    EXPECT_NE(err.reason.find("templates nest deeper than 16 (17 levels: \"templates/bomb0\" -> "),
+              std::string::npos)
+        << err.Message();
+    EXPECT_NE(err.reason.find("\"templates/bomb16\")"), std::string::npos) << err.Message();
+}
+
+TEST_F(SceneLoaderTest, AnErrorInsideNestedTemplatesNamesEachTemplateOnce) {
+    dir.Write("templates/inner.json",
+              R"({"components": [{"type": "SphereCollider", "radius": -1}]})");
+    dir.Write("templates/outer.json",
+              R"({"children": [{"name": "Kid"}, {"template": "templates/inner"}]})");
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [{"template": "templates/outer"}]})", err);
+    EXPECT_FALSE(scene);
+    EXPECT_EQ(err.path, "/entities/0");
+    EXPECT_EQ(err.reason,
+              "in template \"templates/outer\" at /children/1: in template \"templates/inner\" at "
+              "/components/0/radius: may not be negative");
+}
+
+TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
+    dir.Write(
+        "templates/dot.json",
+        R"({"name": "Dot", "tag": "Box", "components": [{"type": "SphereCollider", "radius": 1}]})");
+    // The heap allocations of loading one entry of n copies (file, parse and build). Copying
+    // the entry (and so its whole list) for each copy made them grow with n * n.
+    auto load = [&](int n, std::unique_ptr<engine::Scene>& scene) {
+        engine::Json positions = engine::Json::array();
+        for (int i = 0; i < n; ++i) {
+            positions.push_back({i, 0, -i});
+        }
+        // Under one parent: the scene's unload walks its roots in a way that is slow with many.
+        engine::Json entry = {{"template", "templates/dot"},
+                              {"id", "dot"},
+                              {"name", "Spot"},
+                              {"positions", positions},
+                              {"set", {{"SphereCollider", {{"radius", 0.5}}}}}};
+        engine::Json doc = {
+            {"entities",
+             {{{"name", "Dots"}, {"children", {entry}}},
+              {{"id", "probe"},
+               {"name", "Probe"},
+               {"components",
+                {{{"type", "Holder"}, {"other", {{"ref", "dot." + std::to_string(n - 1)}}}}}}}}}};
+        dir.Write("scenes/test.json", doc.dump());
+        engine::LoadError err;
+        const std::uint64_t before = testing_support::HeapAllocations();
+        scene = engine::SceneLoader::LoadScene(*eng, "scenes/test.json", err);
+        const std::uint64_t made = testing_support::HeapAllocations() - before;
+        EXPECT_TRUE(scene) << err.Message();
+        return made;
+    };
+    std::unique_ptr<engine::Scene> scene;
+    const std::uint64_t small = load(500, scene);
+    scene.reset();
+    const int n = 4000;
+    const std::uint64_t large = load(n, scene);
+    EXPECT_LE(large, small * 10) << "8 times the copies may cost about 8 times the work, not 64";
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->EntityCount(), static_cast<size_t>(n + 2));
+    EXPECT_EQ(scene->FindEntitiesWithTag("Box").size(), static_cast<size_t>(n));
+    Entity* probe = scene->FindEntity("Probe");
+    ASSERT_NE(probe, nullptr);
+    Ref<Holder> h = probe->GetComponent<Holder>();
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->other) << "the last copy has the id dot.3999";
+    EXPECT_EQ(h->other->Name(), "Spot");
+    EXPECT_EQ(h->other->LocalPosition(), engine::Vec3(n - 1, 0, -(n - 1)));
+    Ref<engine::SphereCollider> sphere = h->other->GetComponent<engine::SphereCollider>();
+    ASSERT_TRUE(sphere);
+    EXPECT_EQ(sphere->radius, 0.5f);
 }
 
 }  // namespace
