@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,39 +99,45 @@ void BM_EngineOverlapStep(benchmark::State& state) {
 
 BENCHMARK(BM_EngineOverlapStep)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
-// Loading a scene whose one template entry lists N positions (a one-entity template with a
-// collider, an id per copy and a "set" override): the cost per copy must not grow with N.
-void BM_LoadTemplatePositions(benchmark::State& state) {
-    engine::Log::SetEcho(false);
-    engine::RegisterEngineTypes();
-    const int n = static_cast<int>(state.range(0));
-    testing_support::TempDir assets;
-    assets.Write("templates/dot.json",
-                 R"({"name": "Dot", "components": [{"type": "SphereCollider", "radius": 0.5}]})");
-    engine::Json positions = engine::Json::array();
-    for (int i = 0; i < n; ++i) {
-        positions.push_back({static_cast<float>(i % 1000), 0.0f, static_cast<float>(i / 1000)});
+// A scene whose one template entry lists N positions (a one-entity template with a collider, an
+// id per copy and a "set" override): N root entities.
+struct PositionsScene {
+    explicit PositionsScene(int n) {
+        engine::Log::SetEcho(false);
+        engine::RegisterEngineTypes();
+        assets.Write(
+            "templates/dot.json",
+            R"({"name": "Dot", "components": [{"type": "SphereCollider", "radius": 0.5}]})");
+        engine::Json positions = engine::Json::array();
+        for (int i = 0; i < n; ++i) {
+            positions.push_back({static_cast<float>(i % 1000), 0.0f, static_cast<float>(i / 1000)});
+        }
+        doc = {{"entities",
+                {{{"template", "templates/dot"},
+                  {"id", "dot"},
+                  {"positions", positions},
+                  {"set", {{"SphereCollider", {{"radius", 0.25}}}}}}}}};
+        cfg.assetsRoot = assets.Path();
+        eng = std::make_unique<engine::Engine>(cfg);
     }
-    engine::Json doc = {{"entities",
-                         {{{"template", "templates/dot"},
-                           {"id", "dot"},
-                           {"positions", positions},
-                           {"set", {{"SphereCollider", {{"radius", 0.25}}}}}}}}};
-    engine::EngineConfig cfg;
-    cfg.assetsRoot = assets.Path();
-    engine::Engine eng(cfg);
-    for (auto _ : state) {
-        auto scene = std::make_unique<engine::Scene>(eng, "bench");
+
+    std::unique_ptr<engine::Scene> Build(benchmark::State& state) const {
+        auto scene = std::make_unique<engine::Scene>(*eng, "bench");
         engine::LoadError error;
         if (!engine::SceneLoader::BuildScene(*scene, doc, "bench", error)) {
             state.SkipWithError(error.Message().c_str());
-            break;
+            return nullptr;
         }
-        benchmark::DoNotOptimize(scene->EntityCount());
-        state.PauseTiming();
-        scene.reset();
-        state.ResumeTiming();
+        return scene;
     }
+
+    testing_support::TempDir assets;
+    engine::Json doc;
+    engine::EngineConfig cfg;
+    std::unique_ptr<engine::Engine> eng;
+};
+
+void CountPerEntity(benchmark::State& state, int n) {
     state.counters["entities"] = n;
     state.counters["s_per_entity"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
@@ -138,7 +145,46 @@ void BM_LoadTemplatePositions(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
+// Loading that scene: the cost per copy must not grow with N.
+void BM_LoadTemplatePositions(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    PositionsScene setup(n);
+    for (auto _ : state) {
+        auto scene = setup.Build(state);
+        if (scene == nullptr) {
+            break;
+        }
+        benchmark::DoNotOptimize(scene->EntityCount());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    CountPerEntity(state, n);
+}
+
 BENCHMARK(BM_LoadTemplatePositions)
+    ->RangeMultiplier(4)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// Unloading it (destroying N roots in creation order): linear too.
+void BM_UnloadRoots(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    PositionsScene setup(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = setup.Build(state);
+        state.ResumeTiming();
+        if (scene == nullptr) {
+            break;
+        }
+        scene.reset();
+    }
+    CountPerEntity(state, n);
+}
+
+BENCHMARK(BM_UnloadRoots)
     ->RangeMultiplier(4)
     ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond)

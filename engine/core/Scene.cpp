@@ -410,18 +410,30 @@ void Scene::Unload() {
         return;
     }
     unloading_ = true;
-    // Roots in creation order; destroying a root takes its children along.
+    // Roots in creation order; destroying a root takes its children along. The search goes on
+    // from the last root found, so a scene of many roots unloads in linear time; once it reaches
+    // the end it looks again from the start, for a root that a destroy hook made or set free
+    // among the entities already passed.
+    size_t next = 0;
+    bool rescanned = false;
     for (;;) {
         Entity* root = nullptr;
-        for (auto& e : entities_) {
+        for (; next < entities_.size(); ++next) {
+            Entity* e = entities_[next].get();
             if (e && e->IsAlive() && e->parent_ == nullptr) {
-                root = e.get();
+                root = e;
                 break;
             }
         }
         if (root == nullptr) {
-            break;
+            if (rescanned) {
+                break;
+            }
+            rescanned = true;
+            next = 0;
+            continue;
         }
+        rescanned = false;
         DestroyNow(*root);
         destroyQueue_.clear();
     }
