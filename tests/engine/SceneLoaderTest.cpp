@@ -230,7 +230,7 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
         {"duplicate id", R"({"entities": [{"id": "a"}, {"id": "a"}]})", "/entities/1/id",
          "duplicate id"},
         {"missing template", R"({"entities": [{"template": "templates/ghost"}]})",
-         "/entities/0/template", "missing file templates/ghost.json"},
+         "/entities/0/template", "missing file \"templates/ghost.json\""},
         {"path leaving the assets", R"({"entities": [{"template": "templates/../../etc/passwd"}]})",
          "/entities/0/template", "'..'"},
         {"absolute path", R"({"entities": [{"template": "/etc/passwd"}]})", "/entities/0/template",
