@@ -28,9 +28,16 @@ std::string NotRegular(mode_t mode) {
     return "is not a regular file";
 }
 
+// "a scene file", "an input file".
+std::string WithArticle(const char* kind) {
+    const char c = kind[0];
+    const bool vowel = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+    return std::string(vowel ? "an " : "a ") + kind;
+}
+
 std::string TooBig(std::size_t size, const FileLimit& limit) {
     return "is " + std::to_string(size) + " bytes, more than the " + ByteSize(limit.maxBytes) +
-           " a " + limit.kind + " may hold";
+           " " + WithArticle(limit.kind) + " may hold";
 }
 
 class Fd {
@@ -116,7 +123,7 @@ bool ReadRegularFile(const std::filesystem::path& file, const FileLimit& limit,
         }
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > limit.maxBytes) {
-            why = "grew past the " + ByteSize(limit.maxBytes) + " a " + limit.kind +
+            why = "grew past the " + ByteSize(limit.maxBytes) + " " + WithArticle(limit.kind) +
                   " may hold while it was read";
             return false;
         }

@@ -32,8 +32,8 @@ using IdMap = std::unordered_map<std::string, Entity*>;
 // keys come from the file: each is cut to an excerpt by ReadContext::At already) and the reason
 // (whose quoted parts are excerpts already). A backstop: a part that is longer still is cut.
 inline constexpr std::size_t kFileNameBytes = 256;
-inline constexpr std::size_t kMessagePathBytes = 256;
-inline constexpr std::size_t kMessageReasonBytes = 512;
+inline constexpr std::size_t kMessagePathBytes = 1024;
+inline constexpr std::size_t kMessageReasonBytes = 1024;
 // `text` when it holds at most `maxBytes` bytes; else its first and last `maxBytes / 2` bytes
 // around its length.
 std::string BoundedMessagePart(const std::string& text, std::size_t maxBytes);

@@ -13,9 +13,13 @@ struct ThrongResult {
     std::string out;  // standard output and standard error together
 };
 
-// `args` go through the shell as written (quote them with ShellQuoted where needed).
-inline ThrongResult RunThrong(const std::string& args) {
+// `args` go through the shell as written (quote them with ShellQuoted where needed). With
+// `stopAfterSeconds`, a run that has not ended by then is stopped and gives code 124.
+inline ThrongResult RunThrong(const std::string& args, int stopAfterSeconds = 0) {
     std::string cmd = std::string(THRONG_BINARY) + " " + args + " 2>&1";
+    if (stopAfterSeconds > 0) {
+        cmd = "timeout " + std::to_string(stopAfterSeconds) + " " + cmd;
+    }
     ThrongResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) {
