@@ -105,7 +105,7 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
         }
         ++parentDepth;
     }
-    if (parentDepth + SubtreeHeight() > kMaxDepth) {
+    if (parent != nullptr && parentDepth + SubtreeHeight() > kMaxDepth) {
         Log::Error("entity " + Quote(Path()) + " not moved under " + Quote(parent->Path()) +
                    ": entities may nest at most " + std::to_string(kMaxDepth) + " deep");
         return;
