@@ -17,6 +17,7 @@
 #include "app/TraceWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/services/DataDir.h"
 #include "engine/store/Prefs.h"
@@ -316,7 +317,7 @@ void Run::Finish(const std::vector<LevelReport>& levels) {
 
     const int index = engine.ActiveSceneIndex();
     const std::string closing =
-        "run finished: scene \"" + engine.ActiveScene().Name() + "\" (" +
+        "run finished: scene " + engine::Quote(engine.ActiveScene().Name(), 256) + " (" +
         (index >= 0 ? "build index " + std::to_string(index) : std::string("not in the build")) +
         "), " + std::to_string(engine::Time::frameCount()) + " frames, " +
         Dump(TraceWriter::Seconds(engine::Time::timeAsDouble())) + " s of game time\n";

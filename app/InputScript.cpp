@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/FileRead.h"
+#include "engine/core/JsonParse.h"
+#include "engine/core/Quote.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace app {
 
@@ -30,9 +34,14 @@ bool ReadNumber(const nlohmann::json& line, const char* key, double& value, std:
 }
 
 bool ReadEntry(const std::string& text, InputScript::Entry& entry, std::string& why) {
-    nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-    if (line.is_discarded()) {
-        why = "not valid JSON";
+    nlohmann::json line;
+    if (!engine::ParseJson(text, line, why)) {
+        // The text is one line: its column is enough.
+        const std::string lineOne = " at line 1, column ";
+        const size_t at = why.find(lineOne);
+        if (at != std::string::npos) {
+            why.replace(at, lineOne.size(), " at column ");
+        }
         return false;
     }
     if (!line.is_object()) {
@@ -41,7 +50,7 @@ bool ReadEntry(const std::string& text, InputScript::Entry& entry, std::string& 
     }
     for (const auto& member : line.items()) {
         if (member.key() != "t" && member.key() != "x" && member.key() != "y") {
-            why = "unknown member \"" + member.key() + "\" (expected t, x and y)";
+            why = "unknown member " + engine::Quote(member.key()) + " (expected t, x and y)";
             return false;
         }
     }
@@ -67,8 +76,9 @@ bool ReadEntry(const std::string& text, InputScript::Entry& entry, std::string& 
 
 }  // namespace
 
-bool InputScript::Parse(std::istream& in, const std::string& name, InputScript& out,
+bool InputScript::Parse(std::istream& in, const std::string& fileName, InputScript& out,
                         std::string& error) {
+    const std::string name = engine::Excerpt(fileName, engine::kFileNameBytes);
     std::vector<Entry> entries;
     std::string text;
     int lineNumber = 0;
@@ -76,6 +86,13 @@ bool InputScript::Parse(std::istream& in, const std::string& name, InputScript& 
         ++lineNumber;
         if (!text.empty() && text.back() == '\r') {
             text.pop_back();
+        }
+        // Not even a comment may hold one: the file is text.
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos) {
+            error = name + ": line " + std::to_string(lineNumber) + ": a NUL byte at column " +
+                    std::to_string(nul + 1) + " (the input file is text)";
+            return false;
         }
         const size_t first = text.find_first_not_of(" \t");
         if (first == std::string::npos || text[first] == '#') {
@@ -108,16 +125,13 @@ bool InputScript::Parse(std::istream& in, const std::string& name, InputScript& 
 }
 
 bool InputScript::Load(const std::string& file, InputScript& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        error = file + ": is a folder, not an input file";
+    std::string text;
+    std::string why;
+    if (!engine::ReadRegularFile(file, engine::kInputFileLimit, text, why)) {
+        error = engine::Excerpt(file, engine::kFileNameBytes) + ": " + why;
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot open the input file";
-        return false;
-    }
+    std::istringstream in(std::move(text));
     return Parse(in, file, out, error);
 }
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
+
+#include "engine/core/FileRead.h"
+#include "engine/core/Quote.h"
 
 // The implementations are compiled here, file-local, so no other user of stb in the program can
 // clash with them.
@@ -71,17 +72,13 @@ Font::Font() = default;
 Font::~Font() = default;
 
 bool Font::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open font file \"" + file.string() + "\"";
+    std::string text;
+    std::string why;
+    if (!engine::ReadRegularFile(file, engine::kFontFileLimit, text, why)) {
+        error = "font " + engine::Quote(file.string(), 256) + ": " + why;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read font file \"" + file.string() + "\"";
-        return false;
-    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
     return LoadFromMemory(std::move(bytes), file.string(), error);
 }
 
@@ -93,12 +90,12 @@ bool Font::LoadFromMemory(std::vector<uint8_t> bytes, const std::string& name, s
     const size_t n = data->bytes.size();
     const uint8_t* b = data->bytes.data();
     if (n < 12) {
-        error = "font \"" + name + "\" is too short to be a TrueType file";
+        error = "font " + engine::Quote(name, 256) + " is too short to be a TrueType file";
         return false;
     }
     const size_t tables = (static_cast<size_t>(b[4]) << 8) | b[5];
     if (12 + tables * 16 > n) {
-        error = "font \"" + name + "\" has a truncated table directory";
+        error = "font " + engine::Quote(name, 256) + " has a truncated table directory";
         return false;
     }
     for (size_t t = 0; t < tables; ++t) {
@@ -108,18 +105,19 @@ bool Font::LoadFromMemory(std::vector<uint8_t> bytes, const std::string& name, s
         const size_t length =
             (static_cast<size_t>(rec[12]) << 24) | (rec[13] << 16) | (rec[14] << 8) | rec[15];
         if (offset > n || length > n - offset) {
-            error = "font \"" + name + "\" has a table past the end of the file";
+            error = "font " + engine::Quote(name, 256) + " has a table past the end of the file";
             return false;
         }
     }
     if (stbtt_GetFontOffsetForIndex(b, 0) != 0 || !stbtt_InitFont(&data->info, b, 0)) {
-        error = "font \"" + name + "\" is not a TrueType font stb_truetype can read";
+        error =
+            "font " + engine::Quote(name, 256) + " is not a TrueType font stb_truetype can read";
         return false;
     }
     int lineGap = 0;
     stbtt_GetFontVMetrics(&data->info, &data->ascent, &data->descent, &lineGap);
     if (data->ascent - data->descent <= 0) {
-        error = "font \"" + name + "\" has no vertical extent";
+        error = "font " + engine::Quote(name, 256) + " has no vertical extent";
         return false;
     }
     for (int i = 0; i < kGlyphCount; ++i) {
@@ -137,7 +135,7 @@ bool Font::LoadFromMemory(std::vector<uint8_t> bytes, const std::string& name, s
     stbtt_pack_context pack;
     if (!stbtt_PackBegin(&pack, atlas.data(), kAtlasWidth, packHeight, kAtlasWidth, kPadding,
                          nullptr)) {
-        error = "font \"" + name + "\": cannot start packing the atlas";
+        error = "font " + engine::Quote(name, 256) + ": cannot start packing the atlas";
         return false;
     }
     bool packed = true;
@@ -155,7 +153,7 @@ bool Font::LoadFromMemory(std::vector<uint8_t> bytes, const std::string& name, s
     }
     stbtt_PackEnd(&pack);
     if (!packed) {
-        error = "font \"" + name + "\": its glyphs do not fit the atlas";
+        error = "font " + engine::Quote(name, 256) + ": its glyphs do not fit the atlas";
         return false;
     }
     const int whiteTop = kAtlasHeight - kWhiteRows;

@@ -5,6 +5,7 @@
 #include "engine/anim/Material.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 namespace {
@@ -56,8 +57,8 @@ bool MeshRenderer::SetMesh(std::string_view name) {
         for (const auto& [n, k] : kMeshNames) {
             known += (known.empty() ? "" : ", ") + std::string(n);
         }
-        Log::Error("MeshRenderer of '" + GetEntity().Path() + "': unknown mesh \"" +
-                   std::string(name) + "\" refused (known: " + known + ")");
+        Log::Error("MeshRenderer of '" + GetEntity().Path() + "': unknown mesh " + Quote(name) +
+                   " refused (known: " + known + ")");
         return false;
     }
     mesh = kind;

@@ -1,7 +1,9 @@
 #include "engine/assets/AssetStore.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+
+#include "engine/core/JsonParse.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 
@@ -11,9 +13,7 @@ AssetStore::AssetStore(std::filesystem::path root) : root_(std::move(root)) {
         [](const std::string& path, const std::string& content, std::string& err) {
             auto t = std::make_unique<Template>();
             t->path = path;
-            t->root = nlohmann::json::parse(content, nullptr, false);
-            if (t->root.is_discarded()) {
-                err = "not valid JSON";
+            if (!ParseJson(content, t->root, err)) {
                 return std::unique_ptr<Template>();
             }
             if (!t->root.is_object()) {
@@ -22,13 +22,15 @@ AssetStore::AssetStore(std::filesystem::path root) : root_(std::move(root)) {
             }
             return t;
         });
-    RegisterKind<TextAsset>("text", ".txt",
-                            [](const std::string& path, const std::string& content, std::string&) {
-                                auto t = std::make_unique<TextAsset>();
-                                t->path = path;
-                                t->text = content;
-                                return t;
-                            });
+    RegisterKind<TextAsset>(
+        "text", ".txt",
+        [](const std::string& path, const std::string& content, std::string&) {
+            auto t = std::make_unique<TextAsset>();
+            t->path = path;
+            t->text = content;
+            return t;
+        },
+        {}, kTextFileLimit);
 }
 
 AssetStore::~AssetStore() {
@@ -62,11 +64,11 @@ bool AssetStore::IsSafeRelative(const std::string& path, std::string& why) {
         return false;
     }
     if (path.find('\\') != std::string::npos || path.find(':') != std::string::npos) {
-        why = "path \"" + path + "\" may not hold '\\' or ':'";
+        why = "path " + Quote(path) + " may not hold '\\' or ':'";
         return false;
     }
     if (path.front() == '/') {
-        why = "path \"" + path + "\" must be relative to the assets folder";
+        why = "path " + Quote(path) + " must be relative to the assets folder";
         return false;
     }
     if (path.find('\0') != std::string::npos) {
@@ -79,7 +81,7 @@ bool AssetStore::IsSafeRelative(const std::string& path, std::string& why) {
         std::string part =
             path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == "..") {
-            why = "path \"" + path + "\" may not hold empty, '.' or '..' parts";
+            why = "path " + Quote(path) + " may not hold empty, '.' or '..' parts";
             return false;
         }
         if (slash == std::string::npos) {
@@ -96,28 +98,49 @@ bool AssetStore::Exists(const std::string& relativePath) const {
         return false;
     }
     std::error_code ec;
-    return std::filesystem::is_regular_file(root_ / relativePath, ec);
+    return std::filesystem::exists(std::filesystem::symlink_status(root_ / relativePath, ec));
 }
 
-bool AssetStore::ReadFile(const std::string& relativePath, std::string& content,
-                          std::string& error) const {
+namespace {
+
+// Whether `inner` is `outer` or lies below it (both canonical).
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return o == outer.end();
+}
+
+}  // namespace
+
+bool AssetStore::ReadFile(const std::string& relativePath, std::string& content, std::string& error,
+                          const FileLimit& limit) const {
     if (!IsSafeRelative(relativePath, error)) {
         return false;
     }
-    std::filesystem::path full = root_ / relativePath;
+    // The text of the path stays inside the root; so must the file it names, once every
+    // symbolic link on the way is followed.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) {
-        error = "missing file " + relativePath + " (under " + root_.string() + ")";
+    const std::filesystem::path realRoot = std::filesystem::canonical(root_, ec);
+    if (ec) {
+        error =
+            "the assets folder " + Quote(root_.string(), 256) + " cannot be found: " + ec.message();
         return false;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + relativePath;
+    const std::filesystem::path real = std::filesystem::canonical(root_ / relativePath, ec);
+    if (ec) {
+        error =
+            "missing file " + Quote(relativePath) + " (under " + Quote(root_.string(), 256) + ")";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    content = ss.str();
+    if (!IsWithin(real, realRoot)) {
+        error = "path " + Quote(relativePath) + " leads out of the assets folder (to " +
+                Quote(real.string(), 256) + ", through a symbolic link)";
+        return false;
+    }
+    std::string why;
+    if (!ReadRegularFile(real, limit, content, why)) {
+        error = Quote(relativePath) + " " + why;
+        return false;
+    }
     return true;
 }
 
@@ -125,7 +148,7 @@ void* AssetStore::Load(const std::string& path, std::type_index type, std::strin
     auto found = byPath_.find(path);
     if (found != byPath_.end()) {
         if (found->second->type != type) {
-            error = "asset " + path + " is not of the expected kind";
+            error = "asset " + Quote(path) + " is not of the expected kind";
             return nullptr;
         }
         return found->second->data.get();
@@ -137,22 +160,30 @@ void* AssetStore::Load(const std::string& path, std::type_index type, std::strin
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     auto kind = kinds_.find(folder);
     if (kind == kinds_.end()) {
-        error = "unknown asset kind \"" + folder + "\" in \"" + path + "\"";
+        error = "unknown asset kind " + Quote(folder) + " in " + Quote(path);
         return nullptr;
     }
     if (kind->second.type != type) {
-        error = "asset " + path + " is a " + folder + " asset, not the kind this field holds";
+        error =
+            "asset " + Quote(path) + " is a " + folder + " asset, not the kind this field holds";
         return nullptr;
     }
     std::string content;
-    if (!ReadFile(path + kind->second.extension, content, error)) {
+    if (!ReadFile(path + kind->second.extension, content, error, kind->second.limit)) {
         return nullptr;
     }
     std::string loadError;
-    std::shared_ptr<void> data = kind->second.load(path, content, loadError);
+    std::shared_ptr<void> data;
+    try {
+        data = kind->second.load(path, content, loadError);
+    } catch (const nlohmann::json::exception& e) {
+        // A loader's own reading may have asked the library for something it could not give.
+        data.reset();
+        loadError = JsonExceptionText(e);
+    }
     if (!data) {
-        error =
-            path + kind->second.extension + ": " + (loadError.empty() ? "bad asset" : loadError);
+        error = Excerpt(path + kind->second.extension) + ": " +
+                (loadError.empty() ? "bad asset" : loadError);
         return nullptr;
     }
     auto entry = std::make_unique<Entry>();

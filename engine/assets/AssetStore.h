@@ -2,7 +2,10 @@
 // Run-wide assets under the assets root, loaded once and kept until the run ends (they outlive
 // scenes). Each kind lives in a folder of its own ("templates", "teams", "materials", "text",
 // "anim"...) and is named by its path without extension: "teams/Red". Paths are relative to the
-// root and can never leave it.
+// root and can never leave it: the text of a path may not (no absolute paths, no ".."), and
+// neither may the file it names once symbolic links are followed (a link inside the root that
+// leads outside of it is refused; one that stays inside works). Files are read through
+// ReadRegularFile (engine/core/FileRead.h): regular files only, each kind within its limit.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +14,8 @@
 #include <string>
 #include <typeindex>
 #include <vector>
+
+#include "engine/core/FileRead.h"
 
 namespace engine {
 
@@ -37,16 +42,19 @@ public:
 
     // A kind of asset: every file of `folder` with `extension` is loaded by `load`, which gets
     // the asset's path ("teams/Red") and the file's text; it fills `error` and returns null on
-    // bad content. `unload` runs when the store is emptied.
+    // bad content. `unload` runs when the store is emptied. The files may hold at most
+    // `limit.maxBytes` bytes.
     template <class T>
     void RegisterKind(const std::string& folder, const std::string& extension,
                       std::function<std::unique_ptr<T>(
                           const std::string& path, const std::string& content, std::string& error)>
                           load,
-                      std::function<void(T&)> unload = {}) {
+                      std::function<void(T&)> unload = {},
+                      const FileLimit& limit = kAssetFileLimit) {
         Kind k;
         k.type = typeid(T);
         k.extension = extension;
+        k.limit = limit;
         k.load = [load](const std::string& p, const std::string& c, std::string& e) {
             std::unique_ptr<T> t = load(p, c, e);
             return std::shared_ptr<void>(std::move(t));
@@ -79,8 +87,13 @@ public:
         return out;
     }
 
-    // Reads a file under the root ("build.json", "scenes/level1.json").
-    bool ReadFile(const std::string& relativePath, std::string& content, std::string& error) const;
+    // Reads a file under the root ("build.json", "scenes/level1.json"): false with `error` when
+    // the path is unsafe, the file is missing, its real location (symbolic links followed) is
+    // outside the root, or ReadRegularFile refuses it.
+    bool ReadFile(const std::string& relativePath, std::string& content, std::string& error,
+                  const FileLimit& limit = kAssetFileLimit) const;
+    // Whether the safe path names something under the root (ReadFile says what is wrong with it
+    // when it is not a file that can be read).
     bool Exists(const std::string& relativePath) const;
     // Relative, no "..", no absolute or drive paths, no empty parts, no backslashes.
     static bool IsSafeRelative(const std::string& path, std::string& why);
@@ -99,6 +112,7 @@ private:
     struct Kind {
         std::type_index type = typeid(void);
         std::string extension;
+        FileLimit limit = kAssetFileLimit;
         std::function<std::shared_ptr<void>(const std::string&, const std::string&, std::string&)>
             load;
         std::function<void(void*)> unload;

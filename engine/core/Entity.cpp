@@ -4,6 +4,8 @@
 #include <deque>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Script.h"
 
@@ -96,10 +98,17 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
         return;
     }
     // A parent may not be one of this entity's own descendants.
+    int parentDepth = 0;
     for (Entity* p = parent; p != nullptr; p = p->parent_) {
         if (p == this) {
             return;
         }
+        ++parentDepth;
+    }
+    if (parent != nullptr && parentDepth + SubtreeHeight() > kMaxDepth) {
+        Log::Error("entity " + Quote(Path()) + " not moved under " + Quote(parent->Path()) +
+                   ": entities may nest at most " + std::to_string(kMaxDepth) + " deep");
+        return;
     }
     Vec3 worldPos = Position();
     Quat worldRot = Rotation();
@@ -126,6 +135,29 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
     } else {
         activeInHierarchy_ = (parent_ == nullptr || parent_->activeInHierarchy_) && activeSelf_;
     }
+}
+
+int Entity::Depth() const {
+    int depth = 1;
+    for (const Entity* p = parent_; p != nullptr; p = p->parent_) {
+        ++depth;
+    }
+    return depth;
+}
+
+int Entity::SubtreeHeight() const {
+    // Without recursion: the subtree may be as deep as the limit allows.
+    int height = 0;
+    std::vector<std::pair<const Entity*, int>> open{{this, 1}};
+    while (!open.empty()) {
+        auto [e, level] = open.back();
+        open.pop_back();
+        height = level > height ? level : height;
+        for (const Entity* c : e->children_) {
+            open.emplace_back(c, level + 1);
+        }
+    }
+    return height;
 }
 
 std::string Entity::Path() const {

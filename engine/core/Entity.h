@@ -44,8 +44,17 @@ public:
     const std::vector<Entity*>& Children() const { return children_; }
     // The direct child with that name, or a "a/b" path of names; nullptr when none.
     Entity* FindChild(std::string_view path) const;
+    // The deepest an entity may sit: a root is at depth 1, its children at 2, and so on. The
+    // walks over the tree (transforms, activation, destruction, dumps) recurse once per level,
+    // so the loader refuses deeper files (docs/scene-format.md) and SetParent deeper trees.
+    // The deepest real level nests 6 entities.
+    static constexpr int kMaxDepth = 64;
+    // 1 for a root, 2 for its children, ...
+    int Depth() const;
     // Makes this entity the last child of `parent` (nullptr: a root). With keepWorld the world
-    // position, rotation and scale stay as they are; otherwise the local values stay.
+    // position, rotation and scale stay as they are; otherwise the local values stay. A parent
+    // that is this entity or one of its descendants is refused, and so is one that would put
+    // an entity of this subtree deeper than kMaxDepth (with an error in the log).
     void SetParent(Entity* parent, bool keepWorld = true);
     // Names from the root down, joined by "/".
     std::string Path() const;
@@ -103,6 +112,8 @@ private:
     bool VisitChildren(F&& f, bool includeInactive) const;
     // Forgets every remembered GetComponent answer; called whenever scripts_ changes.
     void ForgetLookups() const;
+    // Levels in the subtree below and with this entity: 1 without children.
+    int SubtreeHeight() const;
 
     // What the per-frame hooks read comes first, so that the first few lines of the object hold
     // it (the scene's hook passes fetch those early); names and children come last.

@@ -37,6 +37,14 @@ const char* LogLevelName(LogLevel level) {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
+    // A line stays a line of a log: text quoted from a file is cut to an excerpt where it is
+    // written into a message; what is longer still is cut here.
+    std::string cut;
+    if (text.size() > kMaxLineBytes) {
+        cut = std::string(text.substr(0, kMaxLineBytes)) + "... (" + std::to_string(text.size()) +
+              " bytes)";
+        text = cut;
+    }
     LogState& state = State();
     if (state.echo) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()),

@@ -18,6 +18,9 @@ struct LogEntry {
 
 class Log {
 public:
+    // The longest line kept: a longer one is cut, with its length.
+    static constexpr std::size_t kMaxLineBytes = 2048;
+
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }

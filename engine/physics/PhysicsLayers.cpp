@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonParse.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 namespace {
@@ -37,7 +39,7 @@ int PhysicsLayers::IndexOf(const std::string& name) {
     if (st.names.size() >= static_cast<size_t>(kMaxLayers)) {
         if (!st.warnedFull) {
             st.warnedFull = true;
-            Log::Warning("more than 32 physics layers; layer '" + name + "' uses layer 0");
+            Log::Warning("more than 32 physics layers; layer " + Quote(name) + " uses layer 0");
         }
         return -1;
     }
@@ -78,15 +80,20 @@ void PhysicsLayers::Reset() {
 }
 
 bool PhysicsLayers::LoadSettings(const std::string& json, std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    nlohmann::json j;
+    std::string why;
+    if (!ParseJson(json, j, why)) {
+        error = "physics.json: " + why;
+        return false;
+    }
+    if (!j.is_object()) {
         error = "physics.json: expected a JSON object {\"ignore\": [[\"A\", \"B\"], ...]}";
         return false;
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() != "ignore") {
-            error = "physics.json: /" + it.key() + ": unknown key";
+            error = "physics.json: /" + Excerpt(it.key()) + ": unknown key " + Quote(it.key());
             return false;
         }
     }

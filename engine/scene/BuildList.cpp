@@ -4,7 +4,9 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/scene/SceneLoader.h"
 
 namespace engine {
@@ -14,9 +16,10 @@ bool BuildList::Load(const AssetStore& assets, BuildList& out, std::string& erro
     if (!assets.ReadFile("build.json", text, error)) {
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "build.json: not valid JSON";
+    nlohmann::json j;
+    std::string why;
+    if (!ParseJson(text, j, why)) {
+        error = "build.json: " + why;
         return false;
     }
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
@@ -25,7 +28,7 @@ bool BuildList::Load(const AssetStore& assets, BuildList& out, std::string& erro
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() != "scenes") {
-            error = "build.json: /" + it.key() + ": unknown key";
+            error = "build.json: /" + Excerpt(it.key()) + ": unknown key " + Quote(it.key());
             return false;
         }
     }
@@ -38,13 +41,12 @@ bool BuildList::Load(const AssetStore& assets, BuildList& out, std::string& erro
             return false;
         }
         std::string path = list[i].get<std::string>();
-        std::string why;
         if (!AssetStore::IsSafeRelative(path, why)) {
             error = at + why;
             return false;
         }
         if (!assets.Exists(path)) {
-            error = at + "missing file " + path;
+            error = at + "missing file " + Quote(path);
             return false;
         }
         out.scenes.push_back(path);

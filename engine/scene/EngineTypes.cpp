@@ -5,7 +5,9 @@
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/SkinnedMeshRenderer.h"
 #include "engine/assets/AssetStore.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -125,19 +127,22 @@ void RegisterEngineAssetKinds(AssetStore& assets) {
     assets.RegisterKind<Material>(
         "materials", ".json",
         [](const std::string& path, const std::string& content, std::string& err) {
-            Json j = Json::parse(content, nullptr, false);
+            Json j;
+            if (!ParseJson(content, j, err)) {
+                return std::unique_ptr<Material>();
+            }
             auto m = std::make_unique<Material>();
             m->name = path.substr(path.rfind('/') + 1);
             LoadContext lc;
             lc.file = path;
             ReadContext c{lc, "", nullptr};
-            if (j.is_discarded() || !j.is_object()) {
+            if (!j.is_object()) {
                 err = "expected a JSON object {\"color\": [r, g, b, a]}";
                 return std::unique_ptr<Material>();
             }
             for (auto it = j.begin(); it != j.end(); ++it) {
                 if (it.key() != "color") {
-                    err = "/" + it.key() + ": unknown key";
+                    err = "/" + Excerpt(it.key()) + ": unknown key " + Quote(it.key());
                     return std::unique_ptr<Material>();
                 }
             }
@@ -150,9 +155,8 @@ void RegisterEngineAssetKinds(AssetStore& assets) {
         });
     assets.RegisterKind<AnimatorController>(
         "anim", ".json", [](const std::string& path, const std::string& content, std::string& err) {
-            Json j = Json::parse(content, nullptr, false);
-            if (j.is_discarded()) {
-                err = "not valid JSON";
+            Json j;
+            if (!ParseJson(content, j, err)) {
                 return std::unique_ptr<AnimatorController>();
             }
             std::optional<AnimatorController> c = AnimatorController::Parse(j, err);

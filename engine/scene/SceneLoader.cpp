@@ -1,13 +1,13 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <cstdint>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FileRead.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/Log.h"
 #include "engine/core/Quote.h"
 #include "engine/core/Scene.h"
@@ -15,7 +15,7 @@
 namespace engine {
 
 std::string LoadError::Message() const {
-    std::string m = file.empty() ? std::string("<scene>") : file;
+    std::string m = file.empty() ? std::string("<scene>") : Excerpt(file, kFileNameBytes);
     if (!path.empty()) {
         m += ": " + path;
     }
@@ -118,7 +118,7 @@ private:
     bool CheckKeys(const Json& j, const std::set<std::string>& allowed, const ReadContext& c) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (allowed.count(it.key()) == 0) {
-                return c.At(it.key()).Fail("unknown key \"" + it.key() + "\"");
+                return c.At(it.key()).Fail("unknown key " + Quote(it.key()));
             }
         }
         return true;
@@ -190,7 +190,7 @@ private:
             return c.At("id").Fail("an id may not hold '/'");
         }
         if (!ids.emplace(id, &e).second) {
-            return c.At("id").Fail("duplicate id \"" + id + "\"");
+            return c.At("id").Fail("duplicate id " + Quote(id));
         }
         return true;
     }
@@ -203,6 +203,12 @@ private:
             return nullptr;
         }
         if (!CheckKeys(j, kEntityKeys, c)) {
+            return nullptr;
+        }
+        // Children, template entries and the parent given to an instantiation all count.
+        if (parent != nullptr && parent->Depth() >= Entity::kMaxDepth) {
+            c.Fail("entities nest deeper than " + std::to_string(Entity::kMaxDepth) +
+                   " levels (through \"children\" and templates)");
             return nullptr;
         }
         if (!counted_ && order_.size() >= kMaxLoadEntities) {
@@ -255,7 +261,7 @@ private:
         std::string type = j["type"].get<std::string>();
         const TypeInfo* info = TypeRegistry::Instance().Find(type);
         if (info == nullptr || !info->create) {
-            return c.At("type").Fail("unknown component type \"" + type + "\"");
+            return c.At("type").Fail("unknown component type " + Quote(type));
         }
         Script& s = e.AddScript(info->create());
         return ApplyFields(j, s, *info, c, true);
@@ -269,7 +275,7 @@ private:
             }
             const FieldInfo* f = info.FindField(it.key());
             if (f == nullptr || (f->flags & kRuntime)) {
-                return c.At(it.key()).Fail("unknown field \"" + it.key() + "\" of " + info.name);
+                return c.At(it.key()).Fail("unknown field " + Quote(it.key()) + " of " + info.name);
             }
             if (!f->read(it.value(), s, c.At(it.key()))) {
                 return false;
@@ -575,8 +581,9 @@ bool Finish(Builder& b, Scene& scene, LoadError& error) {
     }
     if (lc.Failed()) {
         error.file = lc.file;
-        error.path = lc.errorPath;
-        error.reason = lc.errorReason;
+        // Bounded once more, for messages made without LoadContext::Fail.
+        error.path = BoundedMessagePart(lc.errorPath, kMessagePathBytes);
+        error.reason = BoundedMessagePart(lc.errorReason, kMessageReasonBytes);
         scene.DiscardBuild(b.Roots());
         return false;
     }
@@ -584,18 +591,25 @@ bool Finish(Builder& b, Scene& scene, LoadError& error) {
     return true;
 }
 
-}  // namespace
+// Runs a build step; an exception of the JSON library (a value read in a way the library
+// refuses) fails the load like any other bad input.
+template <class F>
+void Guarded(LoadContext& load, F&& step) {
+    try {
+        step();
+    } catch (const nlohmann::json::exception& e) {
+        load.Fail("", "cannot read a value: " + JsonExceptionText(e));
+    }
+}
 
-bool SceneLoader::BuildScene(Scene& scene, const Json& document, const std::string& file,
-                             LoadError& error) {
-    Builder b(scene, &scene.GetEngine().Assets(), file);
+void BuildDocument(Builder& b, const Json& document) {
     ReadContext c{b.Load(), "", nullptr};
     if (!document.is_object()) {
         c.Fail("a scene must be a JSON object with \"entities\"");
     } else {
         for (auto it = document.begin(); it != document.end(); ++it) {
             if (it.key() != "entities" && it.key() != "name") {
-                c.At(it.key()).Fail("unknown key \"" + it.key() + "\"");
+                c.At(it.key()).Fail("unknown key " + Quote(it.key()));
                 break;
             }
         }
@@ -617,23 +631,14 @@ bool SceneLoader::BuildScene(Scene& scene, const Json& document, const std::stri
             }
         }
     }
-    return Finish(b, scene, error);
 }
 
-namespace {
 std::unique_ptr<Scene> BuildFromText(Engine& engine, const std::string& text,
                                      const std::string& file, LoadError& error) {
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        // Parse again with exceptions only to get the parser's position for the message.
-        try {
-            Json again = Json::parse(text);
-            (void)again;
-        } catch (const Json::parse_error& e) {
-            error = {file, "", std::string("not valid JSON: ") + e.what()};
-            return nullptr;
-        }
-        error = {file, "", "not valid JSON"};
+    Json doc;
+    std::string why;
+    if (!ParseJson(text, doc, why)) {
+        error = {file, "", why};
         return nullptr;
     }
     std::string name = doc.is_object() && doc.contains("name") && doc["name"].is_string()
@@ -647,11 +652,18 @@ std::unique_ptr<Scene> BuildFromText(Engine& engine, const std::string& text,
 }
 }  // namespace
 
+bool SceneLoader::BuildScene(Scene& scene, const Json& document, const std::string& file,
+                             LoadError& error) {
+    Builder b(scene, &scene.GetEngine().Assets(), file);
+    Guarded(b.Load(), [&] { BuildDocument(b, document); });
+    return Finish(b, scene, error);
+}
+
 std::unique_ptr<Scene> SceneLoader::LoadScene(Engine& engine, const std::string& file,
                                               LoadError& error) {
     std::string text;
     std::string why;
-    if (!engine.Assets().ReadFile(file, text, why)) {
+    if (!engine.Assets().ReadFile(file, text, why, kSceneFileLimit)) {
         error = {file, "", why};
         return nullptr;
     }
@@ -660,20 +672,20 @@ std::unique_ptr<Scene> SceneLoader::LoadScene(Engine& engine, const std::string&
 
 std::unique_ptr<Scene> SceneLoader::LoadSceneFile(Engine& engine, const std::string& diskPath,
                                                   LoadError& error) {
-    std::ifstream in(diskPath, std::ios::binary);
-    if (!in) {
-        error = {diskPath, "", "cannot open the file"};
+    std::string text;
+    std::string why;
+    if (!ReadRegularFile(diskPath, kSceneFileLimit, text, why)) {
+        error = {diskPath, "", why};
         return nullptr;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return BuildFromText(engine, ss.str(), diskPath, error);
+    return BuildFromText(engine, text, diskPath, error);
 }
 
 Entity* SceneLoader::Instantiate(Scene& scene, const Template& tmpl, const Vec3* position,
                                  const Quat* rotation, Entity* parent, LoadError& error) {
     Builder b(scene, &scene.GetEngine().Assets(), tmpl.path);
-    Entity* root = b.BuildTemplateRoot(tmpl, parent, 1);
+    Entity* root = nullptr;
+    Guarded(b.Load(), [&] { root = b.BuildTemplateRoot(tmpl, parent, 1); });
     if (root != nullptr && !b.Load().Failed()) {
         if (position != nullptr) {
             root->SetPosition(*position);

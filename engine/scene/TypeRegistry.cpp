@@ -7,6 +7,17 @@
 
 namespace engine {
 
+std::string BoundedMessagePart(const std::string& text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    // The head and the tail: a reason made of nested prefixes ("in template ... at ...: ")
+    // ends in what went wrong.
+    const std::size_t half = maxBytes / 2;
+    return text.substr(0, half) + " ... (" + std::to_string(text.size()) + " bytes) ... " +
+           text.substr(text.size() - half);
+}
+
 std::string JsonTypeName(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null:
@@ -18,7 +29,7 @@ std::string JsonTypeName(const Json& j) {
         case Json::value_t::number_float:
             return "a number";
         case Json::value_t::string:
-            return "a string \"" + j.get<std::string>() + "\"";
+            return "a string " + Quote(j.get_ref<const std::string&>());
         case Json::value_t::array:
             return "an array";
         case Json::value_t::object:
@@ -101,7 +112,7 @@ bool ReadVec(const Json& j, float* out, int n, const ReadContext& c) {
 
 void* LoadAssetFor(const ReadContext& c, const std::string& path, std::type_index type) {
     if (c.load.assets == nullptr) {
-        c.Fail("no assets folder to load \"" + path + "\" from");
+        c.Fail("no assets folder to load " + Quote(path) + " from");
         return nullptr;
     }
     std::string error;

@@ -15,6 +15,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
+#include "engine/core/Quote.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 
@@ -28,6 +29,16 @@ using Json = nlohmann::json;
 // Names of authored entities of one file (or of one template instance), for {"ref": ...}.
 using IdMap = std::unordered_map<std::string, Entity*>;
 
+// The most of a load error's parts kept for its message: the file's name, the JSON path (whose
+// keys come from the file: each is cut to an excerpt by ReadContext::At already) and the reason
+// (whose quoted parts are excerpts already). A backstop: a part that is longer still is cut.
+inline constexpr std::size_t kFileNameBytes = 256;
+inline constexpr std::size_t kMessagePathBytes = 1024;
+inline constexpr std::size_t kMessageReasonBytes = 1024;
+// `text` when it holds at most `maxBytes` bytes; else its first and last `maxBytes / 2` bytes
+// around its length.
+std::string BoundedMessagePart(const std::string& text, std::size_t maxBytes);
+
 // Shared state of one load: the file named in messages, the first error, and the reference
 // resolutions that wait until every entity of the file exists.
 struct LoadContext {
@@ -40,8 +51,9 @@ struct LoadContext {
     bool Failed() const { return !errorReason.empty(); }
     bool Fail(const std::string& path, const std::string& reason) {
         if (!Failed()) {
-            errorPath = path.empty() ? "/" : path;
-            errorReason = reason;
+            errorPath = path.empty() ? "/" : BoundedMessagePart(path, kMessagePathBytes);
+            errorReason =
+                reason.empty() ? "bad value" : BoundedMessagePart(reason, kMessageReasonBytes);
         }
         return false;
     }
@@ -51,7 +63,8 @@ struct ReadContext {
     LoadContext& load;
     std::string path;  // JSON pointer of the value being read
     IdMap* ids;        // the namespace references resolve in
-    ReadContext At(const std::string& key) const { return {load, path + "/" + key, ids}; }
+    // A key read from the file enters the path as an excerpt.
+    ReadContext At(const std::string& key) const { return {load, path + "/" + Excerpt(key), ids}; }
     ReadContext At(size_t index) const { return {load, path + "/" + std::to_string(index), ids}; }
     bool Fail(const std::string& reason) const { return load.Fail(path, reason); }
 };
@@ -247,7 +260,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             for (const auto& [n, v] : EnumNames<E>::names) {
                 known += (known.empty() ? "" : ", ") + n;
             }
-            return c.Fail("unknown value \"" + j.get<std::string>() + "\" (known: " + known + ")");
+            return c.Fail("unknown value " + Quote(j.get<std::string>()) + " (known: " + known +
+                          ")");
         }
         if (j.is_number_integer()) {
             int v = j.get<int>();
@@ -287,7 +301,7 @@ struct FieldCodec<Ref<Entity>> {
         c.load.deferred.push_back([slot, ref, ids, at]() {
             Entity* e = ids ? ResolveEntityPath(*ids, ref) : nullptr;
             if (e == nullptr) {
-                return at.Fail("dangling reference \"" + ref + "\"");
+                return at.Fail("dangling reference " + Quote(ref));
             }
             *slot = Ref<Entity>(e);
             return true;
@@ -333,24 +347,25 @@ struct FieldCodec<Ref<T>, std::enable_if_t<!std::is_same_v<T, Entity>>> {
         c.load.deferred.push_back([slot, ref, component, ids, at]() {
             Entity* e = ids ? ResolveEntityPath(*ids, ref) : nullptr;
             if (e == nullptr) {
-                return at.Fail("dangling reference \"" + ref + "\"");
+                return at.Fail("dangling reference " + Quote(ref));
             }
             if (!component.empty()) {
                 Script* s = detail::FindComponentByName(*e, component);
                 if (s == nullptr) {
-                    return at.Fail("entity \"" + ref + "\" has no component " + component);
+                    return at.Fail("entity " + Quote(ref) + " has no component " +
+                                   Quote(component));
                 }
                 T* t = dynamic_cast<T*>(s);
                 if (t == nullptr) {
-                    return at.Fail("component " + component + " of \"" + ref +
-                                   "\" is not of the field's type");
+                    return at.Fail("component " + Quote(component) + " of " + Quote(ref) +
+                                   " is not of the field's type");
                 }
                 *slot = Ref<T>(t, s->Token());
                 return true;
             }
             Ref<T> found = e->GetComponent<T>();
             if (!found) {
-                return at.Fail("entity \"" + ref + "\" has no component of the field's type");
+                return at.Fail("entity " + Quote(ref) + " has no component of the field's type");
             }
             *slot = found;
             return true;

@@ -1,6 +1,7 @@
 #include "engine/ui/Button.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 namespace {
@@ -23,8 +24,8 @@ bool Button::Tap() {
         return false;
     }
     if (targetType.empty() || method.empty()) {
-        Log::Error("button '" + GetEntity().Path() + "' was tapped but has no binding (\"" +
-                   Binding() + "\"); nothing was called");
+        Log::Error("button '" + GetEntity().Path() + "' was tapped but has no binding (" +
+                   Quote(Binding()) + "); nothing was called");
         return false;
     }
     // A copy: the call may install another invoker.

@@ -4,6 +4,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 namespace {
@@ -41,8 +42,8 @@ void Joystick::onCreate() {
     }
     JoystickAxes axes;
     if (!ParseAxes(axisOptions, axes)) {
-        Log::Error("Joystick of '" + GetEntity().Path() + "': unknown axis option \"" +
-                   axisOptions + "\" (known: Both, Horizontal, Vertical); using Both");
+        Log::Error("Joystick of '" + GetEntity().Path() + "': unknown axis option " +
+                   Quote(axisOptions) + " (known: Both, Horizontal, Vertical); using Both");
         axisOptions = "Both";
     }
 }

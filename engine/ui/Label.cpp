@@ -4,6 +4,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 
@@ -41,8 +42,8 @@ void CheckTextFields(const Entity& entity, const char* typeName, float& fontSize
     }
     TextAlignment parsed;
     if (!ParseTextAlignment(alignment, parsed)) {
-        Log::Error(std::string(typeName) + " of '" + entity.Path() + "': unknown alignment \"" +
-                   alignment + "\" (known: left, center, right); using center");
+        Log::Error(std::string(typeName) + " of '" + entity.Path() + "': unknown alignment " +
+                   Quote(alignment) + " (known: left, center, right); using center");
         alignment = "center";
     }
 }
@@ -65,8 +66,8 @@ TextAlignment Label::Alignment() const {
 void Label::SetAlignment(const std::string& name) {
     TextAlignment parsed;
     if (!ParseTextAlignment(name, parsed)) {
-        Log::Error("Label of '" + GetEntity().Path() + "': unknown alignment \"" + name +
-                   "\" refused (known: left, center, right)");
+        Log::Error("Label of '" + GetEntity().Path() + "': unknown alignment " + Quote(name) +
+                   " refused (known: left, center, right)");
         return;
     }
     alignment = name;

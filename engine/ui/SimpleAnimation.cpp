@@ -4,6 +4,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -33,19 +34,20 @@ bool SimpleAnimation::Play(const std::string& name) {
         for (const SimpleAnimationClip& c : clips) {
             known += (known.empty() ? "" : ", ") + c.name;
         }
-        Log::Warning("SimpleAnimation of '" + GetEntity().Path() + "': no clip named \"" + name +
-                     "\" (clips: " + (known.empty() ? "none" : known) + "); nothing plays");
+        Log::Warning("SimpleAnimation of '" + GetEntity().Path() + "': no clip named " +
+                     Quote(name) + " (clips: " + (known.empty() ? "none" : known) +
+                     "); nothing plays");
         return false;
     }
     if (!IsActive()) {
-        Log::Warning("SimpleAnimation of '" + GetEntity().Path() + "': clip \"" + name +
-                     "\" asked to play while the widget is inactive; nothing plays");
+        Log::Warning("SimpleAnimation of '" + GetEntity().Path() + "': clip " + Quote(name) +
+                     " asked to play while the widget is inactive; nothing plays");
         return false;
     }
     playing_ = std::make_unique<SimpleAnimationClip>(*found);
     if (!std::isfinite(playing_->duration) || playing_->duration < 0.0f) {
-        Log::Error("SimpleAnimation of '" + GetEntity().Path() + "': clip \"" + name +
-                   "\" has duration " + std::to_string(playing_->duration) + "; playing it as 0");
+        Log::Error("SimpleAnimation of '" + GetEntity().Path() + "': clip " + Quote(name) +
+                   " has duration " + std::to_string(playing_->duration) + "; playing it as 0");
         playing_->duration = 0.0f;
     }
     time_ = 0.0f;

@@ -3,6 +3,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 #include "engine/core/Random.h"
 #include "game/ai/AI_IndicatorManager.h"
 #include "game/core/TeamInfoes.h"
@@ -78,9 +79,9 @@ void AITeamManager::SetRandomName() {
     const engine::TextAsset* names =
         engine::Engine::Current().Assets().Get<engine::TextAsset>(kBotNamesResource, error);
     if (names == nullptr) {
-        engine::Log::Error("AITeamManager on \"" + GetEntity().Path() +
-                           "\" cannot load the bot names (" + kBotNamesResource + "): " + error +
-                           "; keeping the name \"" + myName + "\"");
+        engine::Log::Error("AITeamManager on " + engine::Quote(GetEntity().Path(), 256) +
+                           " cannot load the bot names (" + kBotNamesResource + "): " + error +
+                           "; keeping the name " + engine::Quote(myName));
         return;
     }
     std::vector<std::string> pieces = SplitBotNames(names->text, kBotNameSeparator);

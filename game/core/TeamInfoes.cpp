@@ -2,6 +2,7 @@
 
 #include "engine/anim/Material.h"
 #include "engine/assets/AssetStore.h"
+#include "engine/core/JsonParse.h"
 #include "engine/scene/TypeRegistry.h"
 #include "game/core/TeamMaster.h"
 #include "game/registry.h"
@@ -32,9 +33,8 @@ void RegisterGameAssetKinds(engine::AssetStore& assets) {
     assets.RegisterKind<TeamInfoes>(
         "teams", ".json",
         [store](const std::string& path, const std::string& content, std::string& err) {
-            engine::Json j = engine::Json::parse(content, nullptr, false);
-            if (j.is_discarded()) {
-                err = "not valid JSON";
+            engine::Json j;
+            if (!engine::ParseJson(content, j, err)) {
                 return std::unique_ptr<TeamInfoes>();
             }
             if (!j.is_object()) {

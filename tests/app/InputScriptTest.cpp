@@ -54,6 +54,14 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheLineAndTheReason) {
          "line 2: \"t\" goes back in time (1.0 after 2.0)"},
         {"{\"t\": 1e999, \"x\": 0, \"y\": 0}", "line 1: not valid JSON"},
         {"# nothing\n\n", "moves.jsonl: holds no entry"},
+        // Text after a NUL byte is not silently dropped, not even in a comment.
+        {ok + std::string("{\"t\": 1, \"x\": 0, \"y\": 0}\0 x", 27),
+         "line 2: a NUL byte at column 25"},
+        {ok + std::string("# \0", 3), "line 2: a NUL byte at column 3"},
+        {ok + "{\"t\": 1, \"x\": 0,\n", "line 2: not valid JSON at column 17: syntax error"},
+        {ok + "{\"" + std::string(1u << 20, 'z') + "\": 1}",
+         "line 2: unknown member \"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\"... "
+         "(1048576 bytes) (expected t, x and y)"},
     };
     for (const Case& c : cases) {
         app::InputScript script;

@@ -30,9 +30,14 @@ inline ThrongResult RunShell(const std::string& cmd) {
     return r;
 }
 
-// `args` go through the shell as written (quote them with ShellQuoted where needed).
-inline ThrongResult RunThrong(const std::string& args) {
-    return RunShell(std::string(THRONG_BINARY) + " " + args + " 2>&1");
+// `args` go through the shell as written (quote them with ShellQuoted where needed). With
+// `stopAfterSeconds`, a run that has not ended by then is stopped and gives code 124.
+inline ThrongResult RunThrong(const std::string& args, int stopAfterSeconds = 0) {
+    std::string cmd = std::string(THRONG_BINARY) + " " + args + " 2>&1";
+    if (stopAfterSeconds > 0) {
+        cmd = "timeout " + std::to_string(stopAfterSeconds) + " " + cmd;
+    }
+    return RunShell(cmd);
 }
 
 // One shell word holding `text` exactly.

@@ -1,19 +1,24 @@
 // The scene and template loader: building, references, templates, and every kind of bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneLoader.h"
 #include "support/HeapCount.h"
+#include "support/NestedEntities.h"
 #include "support/Probe.h"
 #include "support/TempDir.h"
 
 using engine::Entity;
 using engine::Ref;
+using testing_support::ChildPath;
+using testing_support::NestedChildren;
 
 namespace {
 
@@ -242,7 +247,7 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
         {"duplicate id", R"({"entities": [{"id": "a"}, {"id": "a"}]})", "/entities/1/id",
          "duplicate id"},
         {"missing template", R"({"entities": [{"template": "templates/ghost"}]})",
-         "/entities/0/template", "missing file templates/ghost.json"},
+         "/entities/0/template", "missing file \"templates/ghost.json\""},
         {"path leaving the assets", R"({"entities": [{"template": "templates/../../etc/passwd"}]})",
          "/entities/0/template", "'..'"},
         {"absolute path", R"({"entities": [{"template": "/etc/passwd"}]})", "/entities/0/template",
@@ -509,6 +514,154 @@ TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
     Ref<engine::SphereCollider> sphere = h->other->GetComponent<engine::SphereCollider>();
     ASSERT_TRUE(sphere);
     EXPECT_EQ(sphere->radius, 0.5f);
+}
+
+// Text the JSON reader refuses, files that are not files, and entity trees deeper than the
+// limit all fail the load with the usual message, and leave nothing behind.
+TEST_F(SceneLoaderTest, BadTextFilesThatAreNotFilesAndDeepTreesFailWithTheirPlace) {
+    const int limit = Entity::kMaxDepth;
+    dir.Write("templates/tower.json", NestedChildren(40));
+    std::filesystem::create_directories(dir.Path() / "scenes" / "folder.json");
+    ASSERT_EQ(::mkfifo((dir.Path() / "scenes" / "pipe.json").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string scene;  // written to scenes/test.json, or a scene file's name
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a number past the range of a double", R"({"entities": [{"position": [1e400, 0, 0]}]})",
+         "", "not valid JSON at line 1, column 33: number overflow parsing '1e400'"},
+        {"garbage after a NUL byte", std::string("{\"entities\": []}\0{\"x\": [", 25), "",
+         "a NUL byte at line 1, column 17"},
+        {"8000 nested children", "{\"entities\": [" + NestedChildren(8000) + "]}", "",
+         "JSON nested deeper than 256 levels"},
+        {"one level too many", "{\"entities\": [" + NestedChildren(limit + 1) + "]}",
+         ChildPath(limit + 1), "entities nest deeper than 64 levels"},
+        {"a template that takes the tree too deep",
+         "{\"entities\": [" + NestedChildren(30, R"({"template": "templates/tower"})") + "]}",
+         ChildPath(31), "entities nest deeper than 64 levels"},
+        {"a FIFO", "scenes/pipe.json", "", "is a FIFO (a named pipe), not a regular file"},
+        {"a folder", "scenes/folder.json", "", "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        engine::LoadError err;
+        std::unique_ptr<engine::Scene> scene;
+        if (c.scene.rfind("scenes/", 0) == 0) {
+            scene = engine::SceneLoader::LoadScene(*eng, c.scene, err);
+        } else {
+            scene = Load(c.scene, err);
+        }
+        EXPECT_FALSE(scene) << c.what;
+        EXPECT_EQ(err.path, c.path) << c.what << ": " << err.Message();
+        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << c.what << ": " << err.Message();
+    }
+
+    // As deep as the limit loads; a template instantiated under the deepest entity does not.
+    engine::LoadError err;
+    auto scene = Load("{\"entities\": [" + NestedChildren(limit) + "]}", err);
+    ASSERT_TRUE(scene) << err.Message();
+    Entity* deepest = scene->Entities().back();
+    EXPECT_EQ(deepest->Depth(), limit);
+    std::string why;
+    const engine::Template* box = eng->Assets().Get<engine::Template>("templates/crate", why);
+    ASSERT_NE(box, nullptr) << why;
+    const size_t before = scene->EntityCount();
+    EXPECT_FALSE(engine::SceneLoader::Instantiate(*scene, *box, nullptr, nullptr, deepest, err));
+    EXPECT_NE(err.reason.find("entities nest deeper than 64 levels"), std::string::npos)
+        << err.Message();
+    EXPECT_EQ(scene->EntityCount(), before);
+}
+
+// A field whose reading asks the JSON library for what it cannot give.
+struct Strict {
+    int n = 0;
+};
+struct Picky : engine::Script {
+    Strict strict;
+};
+
+}  // namespace
+
+template <>
+struct engine::FieldCodec<Strict> {
+    static bool Read(const Json& j, Strict& out, const ReadContext&) {
+        out.n = j.at("n").get<int>();
+        return true;
+    }
+    static Json Write(const Strict& v, const WriteContext&) { return Json{{"n", v.n}}; }
+};
+
+namespace {
+
+TEST_F(SceneLoaderTest, AnExceptionOfTheJsonLibraryWhileBuildingFailsTheLoad) {
+    engine::TypeRegistry::Instance().Register<Picky>("Picky").Field("strict", &Picky::strict);
+    struct Case {
+        const char* scene;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"entities": [{"name": "A"}, {"components": [{"type": "Picky", "strict": {}}]}]})",
+         "cannot read a value: key 'n' not found"},
+        {R"({"entities": [{"components": [{"type": "Picky", "strict": {"n": "one"}}]}]})",
+         "cannot read a value: type must be number, but is string"},
+    };
+    for (const Case& c : cases) {
+        engine::LoadError err;
+        EXPECT_FALSE(Load(c.scene, err)) << c.scene;
+        EXPECT_EQ(err.file, "scenes/test.json");
+        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.Message();
+    }
+    engine::LoadError err;
+    auto scene =
+        Load(R"({"entities": [{"components": [{"type": "Picky", "strict": {"n": 4}}]}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+}
+
+// Authored text in a message is cut to an excerpt, wherever the message quotes it.
+TEST_F(SceneLoaderTest, HugeKeysValuesAndIdsGiveAShortMessage) {
+    const std::string huge(10u << 20, 'k');
+    using engine::Json;
+    struct Case {
+        const char* what;
+        Json scene;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an unknown key", Json{{"entities", {{{huge, 1}}}}}, "unknown key \"kkk"},
+        {"an unknown key deep inside",
+         Json{{"entities", {{{"components", {{{"type", "Holder"}, {"slots", {{{huge, 1}}}}}}}}}}},
+         "unknown field of Slot"},
+        {"an unknown value",
+         Json{{"entities", {{{"components", {{{"type", "Holder"}, {"mood", huge}}}}}}}},
+         "unknown value \"kkk"},
+        {"a string where a number belongs",
+         Json{{"entities", {{{"components", {{{"type", "Holder"}, {"speed", huge}}}}}}}},
+         "expected a number, got a string \"kkk"},
+        {"a duplicate id", Json{{"entities", {{{"id", huge}}, {{"id", huge}}}}}, "duplicate id"},
+        {"an unknown component type", Json{{"entities", {{{"components", {{{"type", huge}}}}}}}},
+         "unknown component type"},
+        {"a dangling reference",
+         Json{{"entities", {{{"components", {{{"type", "Holder"}, {"other", {{"ref", huge}}}}}}}}}},
+         "dangling reference"},
+        {"a template path", Json{{"entities", {{{"template", "templates/" + huge}}}}},
+         "missing file \"templates/kkk"},
+        {"an asset path",
+         Json{{"entities",
+               {{{"components", {{{"type", "Holder"}, {"spawn", {{"asset", huge + "/x"}}}}}}}}}},
+         "unknown asset kind \"kkk"},
+    };
+    for (const Case& c : cases) {
+        engine::Scene scene(*eng, "huge");
+        engine::LoadError err;
+        EXPECT_FALSE(engine::SceneLoader::BuildScene(scene, c.scene, "scenes/huge.json", err))
+            << c.what;
+        const std::string message = err.Message();
+        EXPECT_LT(message.size(), 300u) << c.what << ": " << message.substr(0, 400);
+        EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+        // The excerpt says how long the text was.
+        EXPECT_NE(message.find("... (104857"), std::string::npos) << c.what << ": " << message;
+    }
 }
 
 }  // namespace

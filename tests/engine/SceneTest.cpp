@@ -424,4 +424,37 @@ TEST_F(SceneTest, ParentingKeepsWorldValuesWhenAsked) {
     EXPECT_NEAR(engine::Yaw(p.Rotation()), 90.0f, 1e-4);
 }
 
+// The walks over the tree recurse once per level: no tree may grow deeper than the limit, by
+// a new entity or by moving a subtree.
+TEST_F(SceneTest, ParentingStopsAtTheDepthLimit) {
+    const int limit = Entity::kMaxDepth;
+    std::vector<Entity*> chain{&scene().CreateEntity("E0")};
+    for (int i = 1; i < limit; ++i) {
+        chain.push_back(&scene().CreateEntity("E" + std::to_string(i), chain.back()));
+    }
+    EXPECT_EQ(chain.back()->Depth(), limit);
+
+    Entity& tooDeep = scene().CreateEntity("TooDeep", chain.back());
+    EXPECT_EQ(tooDeep.Parent(), nullptr) << "a new entity below the deepest one stays a root";
+    EXPECT_EQ(chain.back()->Children().size(), 0u);
+
+    // A subtree of three levels fits under an entity at depth limit - 3, not one deeper.
+    Entity& top = scene().CreateEntity("Top");
+    Entity& middle = scene().CreateEntity("Middle", &top);
+    scene().CreateEntity("Bottom", &middle);
+    Entity* fits = chain[static_cast<size_t>(limit - 4)];
+    top.SetParent(fits);
+    EXPECT_EQ(top.Parent(), fits);
+    top.SetParent(chain[static_cast<size_t>(limit - 3)]);
+    EXPECT_EQ(top.Parent(), fits) << "left where it was";
+    EXPECT_TRUE(log_.ContainsPart(engine::LogLevel::Error, "entities may nest at most 64 deep"))
+        << "the refusal is logged";
+
+    // The deep chain is destroyed like any other tree.
+    Ref<Entity> root(chain.front());
+    scene().Destroy(*chain.front());
+    Frame();
+    EXPECT_FALSE(root);
+}
+
 }  // namespace

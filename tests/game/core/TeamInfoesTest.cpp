@@ -87,7 +87,7 @@ TEST_F(TeamInfoesTest, ABadTeamFileIsRefusedWithItsReason) {
         {R"({"team": "Blue"})", "/team: unknown value \"Blue\""},
         {R"({"team": "Red", "colour": [1, 0, 0, 1]})", "/colour: unknown field"},
         {R"({"team": "Red", "teamMaterial": {"asset": "materials/Nowhere"}})",
-         "missing file materials/Nowhere.json"},
+         "missing file \"materials/Nowhere.json\""},
         {R"({"team": "Red", "teamMaterial": {"asset": "text/names"}})", "text asset"},
         {R"({"team": "Red", "teamColor": [1, "x", 0]})", "/teamColor"},
     };
