@@ -112,6 +112,7 @@ engine::Vec2 Autopilot::Steer(engine::Scene& scene) {
         SetMode(Mode::Idle, now);
         return engine::Vec2(0.0f);
     }
+    WatchTarget(now);
     if (now >= nextPlan_ || GoalGone()) {
         Plan(scene, now);
         nextPlan_ = now + kPlanInterval;
@@ -135,6 +136,8 @@ void Autopilot::Refresh(engine::Scene& scene, float now) {
         modeSince_ = now;
         target_ = {};
         targetState_ = {};
+        targetNearSince_ = -1.0f;
+        dropped_.clear();
         prey_ = {};
         gate_ = {};
         stirSince_ = -1.0f;
@@ -272,9 +275,69 @@ void Autopilot::Look(engine::Scene& scene, Sight& sight) {
         if (state->currentState != game::CharacterStates::IdleState) {
             continue;
         }
+        const engine::Ref<engine::Entity> ref(e);
+        if (InsideOurVolume(*e) || Dropped(ref, lastTime_)) {
+            continue;  // walking onto it would recruit nobody
+        }
         const engine::Vec3 p = e->Position();
-        neutrals_.push_back({engine::Ref<engine::Entity>(e), state, p});
+        neutrals_.push_back({ref, state, p});
         sight.nearestNeutral = std::min(sight.nearestNeutral, FlatDistance(position, p));
+    }
+}
+
+bool Autopilot::InsideOurVolume(const engine::Entity& character) const {
+    if (!player_ || !player_->attackManager) {
+        return false;
+    }
+    engine::Ref<engine::SphereCollider> volume =
+        player_->attackManager->GetEntity().GetComponent<engine::SphereCollider>();
+    engine::Ref<engine::SphereCollider> body = character.GetComponent<engine::SphereCollider>();
+    if (!volume || !body || !volume->IsEnabled() || !body->IsEnabled()) {
+        return false;
+    }
+    return engine::Distance(volume->WorldCenter(), body->WorldCenter()) <
+           volume->WorldRadius() + body->WorldRadius();
+}
+
+bool Autopilot::Dropped(const engine::Ref<engine::Entity>& character, float now) const {
+    for (const DroppedTarget& d : dropped_) {
+        if (d.entity == character && now < d.until) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Autopilot::WatchTarget(float now) {
+    std::erase_if(dropped_, [now](const DroppedTarget& d) { return !d.entity || now >= d.until; });
+    if (mode_ != Mode::Collect || !target_ || !targetState_ || targetState_->teamInfo != nullptr) {
+        targetNearSince_ = -1.0f;
+        return;
+    }
+    // Within reach: our volume's radius and a character's width, horizontally.
+    float reach = kDefaultVolumeRadius;
+    if (player_->attackManager) {
+        if (engine::Ref<engine::SphereCollider> volume =
+                player_->attackManager->GetEntity().GetComponent<engine::SphereCollider>()) {
+            reach = volume->WorldRadius();
+        }
+    }
+    // Inside the volume and still neutral: it entered and was refused, or was freed there. It
+    // cannot join before it has left the volume, so going on toward it would only stand on it.
+    const bool inside = InsideOurVolume(*target_);
+    if (!inside && FlatDistance(LeaderPosition(), target_->Position()) >= reach + 1.0f) {
+        targetNearSince_ = -1.0f;
+        return;
+    }
+    if (targetNearSince_ < 0.0f && !inside) {
+        targetNearSince_ = now;
+        return;
+    }
+    if (inside || now - targetNearSince_ >= kJoinTimeout) {
+        dropped_.push_back({target_, now + kDropTime});
+        target_ = {};
+        targetState_ = {};
+        targetNearSince_ = -1.0f;
     }
 }
 
@@ -282,7 +345,7 @@ bool Autopilot::GoalGone() const {
     switch (mode_) {
         case Mode::Collect:
             return !target_ || !targetState_ || targetState_->teamInfo != nullptr ||
-                   !target_->ActiveInHierarchy();
+                   !target_->ActiveInHierarchy() || InsideOurVolume(*target_);
         case Mode::Gate:
             return !gate_ || gate_->IsTaken() || !gate_->GetEntity().ActiveInHierarchy();
         case Mode::Attack:
@@ -499,6 +562,9 @@ bool Autopilot::ChooseCollect(const engine::Vec3& position, const Sight& sight) 
     if (mode_ == Mode::Collect && target_ && currentScore <= bestScore + kSwitchMargin &&
         !GoalGone()) {
         return true;
+    }
+    if (!(best->entity == target_)) {
+        targetNearSince_ = -1.0f;
     }
     target_ = best->entity;
     targetState_ = best->state;

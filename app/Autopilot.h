@@ -38,7 +38,13 @@
 //  5. collect The neutral with the best score: its distance, minus kClusterBonus for every other
 //             neutral in the 3 x 3 kClusterCell grid cells round it (at most kClusterCap), plus
 //             kDangerPenalty inside the radius of a rival to keep away from. The current target
-//             is kept unless another scores kSwitchMargin better.
+//             is kept unless another scores kSwitchMargin better. Never a neutral the bot cannot
+//             recruit by walking onto it: one that stands inside our recruiting volume already
+//             (a character joins when it enters the volume; one inside that has not joined, for
+//             example because our leader was being shot at, waits until it has left it), nor
+//             one dropped in the last kDropTime. A target is dropped when it is inside our
+//             volume without having joined, or has stayed within reach of it (its radius plus
+//             one) kJoinTimeout without joining.
 //  6. attack  Nothing left to collect or bring home: the weakest rival with fewer armed
 //             members than ours (a level is only won once every rival leader is gone).
 //  7. idle    Otherwise it waits at its base.
@@ -119,6 +125,8 @@ public:
     static constexpr int kClusterCap = 8;
     static constexpr float kDangerPenalty = 30.0f;
     static constexpr float kSwitchMargin = 4.0f;
+    static constexpr float kJoinTimeout = 1.0f;
+    static constexpr float kDropTime = 5.0f;
 
     static constexpr float kArriveRadius = 0.4f;
     static constexpr float kStuckWindow = 0.5f;
@@ -182,6 +190,12 @@ private:
     bool GoalGone() const;
     void SetMode(Mode mode, float now);
     bool ChooseCollect(const engine::Vec3& position, const Sight& sight);
+    // Whether `character` stands inside our recruiting volume (the physics' strict overlap of the
+    // two spheres), where walking onto it recruits nobody.
+    bool InsideOurVolume(const engine::Entity& character) const;
+    bool Dropped(const engine::Ref<engine::Entity>& character, float now) const;
+    // Drops a collect target that has been within reach kJoinTimeout without joining.
+    void WatchTarget(float now);
     bool ChooseGate(const Sight& sight, float& distance);
     engine::Vec3 FleeDirection(const Sight& sight) const;
     bool IsThreat(const Rival& rival, int armed) const;
@@ -212,6 +226,13 @@ private:
     float modeSince_ = 0.0f;
     engine::Ref<engine::Entity> target_;
     engine::Ref<game::CharacterStateController> targetState_;
+    // Since when the collect target has been within reach of our volume; negative when not.
+    float targetNearSince_ = -1.0f;
+    struct DroppedTarget {
+        engine::Ref<engine::Entity> entity;
+        float until = 0.0f;
+    };
+    std::vector<DroppedTarget> dropped_;
     engine::Ref<game::TeamMaster> prey_;
     engine::Ref<game::Multiplier> gate_;
     engine::Vec3 fleeDirection_{0.0f};

@@ -20,6 +20,15 @@ public:
     Ref<RigidBody> AttachedBody() const { return body_; }
     bool InWorld() const { return colliderId != ~0u; }
 
+    // The collider's own switch, on unless turned off. A collider that is off is out of the
+    // physics world, as one on an inactive entity is: turning it off ends its overlaps at once
+    // (the other sides get their exits before the call returns, as when it leaves the world);
+    // turning it on, while the collider is active, puts it back, and every overlap it is in at
+    // the next step starts with an enter there, also one with a volume it stood in all along.
+    // Off and on in one go is how a script has the volumes it stands in delivered again.
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return enabled_; }
+
     void onActivate() override;
     void onDeactivate() override;
 
@@ -29,6 +38,9 @@ public:
 protected:
     friend class PhysicsSystem;
     Ref<RigidBody> body_;
+
+private:
+    bool enabled_ = true;
 };
 
 class SphereCollider : public Collider {

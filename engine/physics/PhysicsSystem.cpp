@@ -335,7 +335,17 @@ void RigidBody::onDeactivate() {
 }
 
 void Collider::onActivate() {
-    GetScene().Physics().AddCollider(*this);
+    if (enabled_) {
+        GetScene().Physics().AddCollider(*this);
+    }
+}
+void Collider::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled) {
+        GetScene().Physics().RemoveCollider(*this);
+    } else if (IsActive()) {
+        GetScene().Physics().AddCollider(*this);
+    }
 }
 void Collider::onDeactivate() {
     GetScene().Physics().RemoveCollider(*this);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "game/ai/AICollectManager.h"
 #include "game/ai/AIMovement.h"
 #include "game/ai/EnemyCombatState.h"
@@ -36,11 +37,64 @@ void AIManager::onBegin() {
 
 void AIManager::onLateFrame() {
     ProcessCurrentState();
+    WatchHomeTrip();
     CheckNextState();
 }
 
 int AIManager::CarriedCount() const {
     return collectManager ? static_cast<int>(collectManager->colllectedList.size()) : 0;
+}
+
+bool AIManager::GaveUp(const engine::Ref<engine::Entity>& character) const {
+    // By identity, dead or alive: a destroyed character given up on stays given up, and one
+    // that died without being given up is not mistaken for another dead one.
+    return std::any_of(givenUp_.begin(), givenUp_.end(), [&](const engine::Ref<engine::Entity>& g) {
+        return g.Token() == character.Token();
+    });
+}
+
+int AIManager::CarriedHomeCount() const {
+    if (!collectManager) {
+        return 0;
+    }
+    int n = 0;
+    for (const engine::Ref<engine::Entity>& c : collectManager->colllectedList) {
+        if (!GaveUp(c)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+void AIManager::WatchHomeTrip() {
+    // Mended rule (docs/tuning.md): a home trip that brings nobody in is given up. The rules send
+    // a leader home while it carries minCollectPeople characters and let it leave only when the
+    // base absorbs enough of them; characters that can never be absorbed (followers on rings
+    // beyond the base's volume, carried characters that died or follow another team) kept it
+    // there for ever. After kHomeGiveUpSeconds at its base without an absorption, the
+    // characters it carries stop counting toward the turn home (CarriedHomeCount); characters
+    // collected afterwards count as before. Nothing else changes: both lists keep them.
+    const bool atHome =
+        currentState == AIState::IdleOnBase && myBase &&
+        Utility::CalculateDistance(GetEntity().Position(), myBase->Position()) < kAtHomeDistance;
+    if (!atHome) {
+        atHomeSince_ = -1.0f;
+        return;
+    }
+    const float now = engine::Time::time();
+    if (atHomeSince_ < 0.0f) {
+        atHomeSince_ = now;
+        return;
+    }
+    if (now - atHomeSince_ < kHomeGiveUpSeconds || !collectManager) {
+        return;
+    }
+    for (const engine::Ref<engine::Entity>& c : collectManager->colllectedList) {
+        if (!GaveUp(c)) {
+            givenUp_.push_back(c);
+        }
+    }
+    atHomeSince_ = -1.0f;
 }
 
 engine::Ref<engine::Entity> AIManager::MovementTarget() const {
@@ -104,8 +158,8 @@ void AIManager::CheckNextState() {
         currentState = AIState::Collecting;
         return;
     }
-    // Any other state, Died included.
-    if (CarriedCount() < minCollectPeople) {
+    // Any other state, Died included. The characters given up on (WatchHomeTrip) do not count.
+    if (CarriedHomeCount() < minCollectPeople) {
         currentState = AIState::Collecting;
     } else {
         currentState = ShouldTurnToBase() ? AIState::IdleOnBase : AIState::Collecting;
@@ -194,6 +248,15 @@ void AIManager::TargetMissed(engine::Entity* target) {
         collectManager->OnPeopleMissed(target);
     }
     collectedCharacters.erase(it);
+    // A base took one in: a leader waiting at home waits anew (WatchHomeTrip).
+    if (atHomeSince_ >= 0.0f) {
+        atHomeSince_ = engine::Time::time();
+    }
+    auto given = std::find_if(givenUp_.begin(), givenUp_.end(),
+                              [&](const engine::Ref<engine::Entity>& g) { return g == ref; });
+    if (given != givenUp_.end()) {
+        givenUp_.erase(given);
+    }
 }
 
 void AIManager::AIDied() {

@@ -28,6 +28,17 @@ class AIManager : public engine::Script,
                   public IDecisionLoopDeath,
                   public ICollectListener {
 public:
+    // A home trip that brings nobody in is given up (a mended rule, docs/tuning.md): once the
+    // leader has stood this many seconds at its base, in IdleOnBase, without any base absorbing
+    // one of the characters it carries, those characters stop counting toward its next trip
+    // home. Followers on rings beyond the base's volume, and carried characters that died or
+    // joined another team, can never be absorbed; without this the leader waited for them for
+    // ever and the level never ended.
+    static constexpr float kHomeGiveUpSeconds = 3.0f;
+    // "At its base": horizontally this close to the base, the distance at which its steering
+    // counts the base as reached.
+    static constexpr float kAtHomeDistance = 0.75f;
+
     AIState currentState = AIState::IdleOnBase;
     // Carried characters needed before the leader turns home.
     int minCollectPeople = 2;
@@ -54,6 +65,8 @@ public:
         return collectedCharacters;
     }
     float AttackRange() const { return attackRange; }
+    // The carried characters the leader no longer goes home for (see kHomeGiveUpSeconds).
+    const std::vector<engine::Ref<engine::Entity>>& GivenUp() const { return givenUp_; }
 
     void onCreate() override;
     void onActivate() override;
@@ -83,11 +96,23 @@ private:
     void CheckNextState();
     // The number of characters the collect volume carries.
     int CarriedCount() const;
+    // The carried count less the characters given up on: what the turn home is decided by.
+    int CarriedHomeCount() const;
+    bool GaveUp(const engine::Ref<engine::Entity>& character) const;
+    // Gives up the home trip when the leader has stood at its base kHomeGiveUpSeconds without
+    // a carried character being absorbed.
+    void WatchHomeTrip();
     int CollectedCount() const { return static_cast<int>(collectedCharacters.size()); }
     engine::Ref<engine::Entity> MovementTarget() const;
     void SetMovementTarget(const engine::Ref<engine::Entity>& target);
     // Runs the search for a weaker team into currentGoodOpponent.
     bool SearchForVictim();
+
+    // Game time since which the leader has stood at its base in IdleOnBase with nobody
+    // absorbed; negative while it is elsewhere.
+    float atHomeSince_ = -1.0f;
+    // Carried characters the leader gave up bringing home; they stay in both lists.
+    std::vector<engine::Ref<engine::Entity>> givenUp_;
 };
 
 }  // namespace game

@@ -222,6 +222,19 @@ void CharacterStateController::CheckDiedMasterIsMine(TeamMaster* master) {
         animationController->SetAnimationBool(AnimBool::IsCollectable, true);
         animationController->SetAnimationBool(AnimBool::IsRunning, false);
     }
+    // Mended rule (docs/tuning.md): a character freed inside a leader's volume (the player's
+    // crowd circle, above all) joins it as a character walking in would. Recruitment comes with
+    // a volume's enter, and the volumes it stood in while it followed its dead leader were
+    // entered long ago: its colliders are switched off and on, which ends those overlaps now
+    // and delivers each again as an enter at the next step (docs/physics.md). The exits reach
+    // no rule of the game (bases, collect and attack volumes act on enters alone, and on
+    // leaders' volumes).
+    for (const engine::Ref<engine::Collider>& c : GetEntity().GetComponents<engine::Collider>()) {
+        if (c && c->IsEnabled()) {
+            c->SetEnabled(false);
+            c->SetEnabled(true);
+        }
+    }
 }
 
 void CharacterStateController::BeginAttack() {

@@ -181,6 +181,43 @@ TEST_F(AutopilotTest, WalksToANeutralCharacterAndRecruitsIt) {
     EXPECT_EQ(intents.front(), "collect");
 }
 
+// A character inside our recruiting volume that has not joined never will while it stays there
+// (a character joins when it enters the volume). Here nobody can join at all: our leader is on
+// the shot-at list, as while it is under fire. The bot walks up to the near character, finds it
+// does not join, and goes on to the other one instead of standing on it for ever.
+TEST_F(AutopilotTest, LeavesACharacterThatDoesNotJoinForAnother) {
+    Json nearOne = Character(Vec3(5, 0, 0));
+    nearOne["name"] = "Near";
+    Json farOne = Character(Vec3(-20, 0, 6));
+    farOne["name"] = "Far";
+    Load(Vec3(0, 0, -30), {nearOne, farOne});
+    Frame();
+    engine::Ref<game::GameManager> match = game::GameManager::Instance();
+    ASSERT_TRUE(match);
+    match->shootedTargets.push_back(engine::Ref<Entity>(player));
+    Entity* near = scene().FindEntity("Near");
+    Entity* far = scene().FindEntity("Far");
+    ASSERT_TRUE(near && far);
+    ASSERT_TRUE(Play(3.0f, [&] { return DistanceTo(*near) < 2.6f; })) << "it went for the near one";
+    EXPECT_TRUE(Play(6.0f, [&] { return DistanceTo(*far) < 3.0f; }))
+        << "it stood by the near one, " << DistanceTo(*near) << " away";
+    EXPECT_EQ(Followers(), 0);
+
+    // A neutral standing inside our volume from the start is never a target.
+    scene().Unload();
+    bot = app::Autopilot(7);
+    Json inside = Character(Vec3(1, 0, 0));
+    inside["name"] = "Inside";
+    Load(Vec3(0, 0, -30), {inside, farOne});
+    match = game::GameManager::Instance();
+    match->shootedTargets.push_back(engine::Ref<Entity>(player));
+    Frames(3);
+    far = scene().FindEntity("Far");
+    const Vec3 start = player->Position();
+    EXPECT_TRUE(Play(4.0f, [&] { return DistanceTo(*far) < 3.0f; }));
+    EXPECT_GT(glm::length(player->Position() - start), 10.0f);
+}
+
 TEST_F(AutopilotTest, PrefersACrowdOverANearerLoneCharacter) {
     Json extra = {Character(Vec3(-7, 0, 0))};
     for (int i = 0; i < 5; ++i) {

@@ -1,10 +1,12 @@
 // The physics components on entities: which pairs reach which scripts, when, and in what order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/RigidBody.h"
 #include "support/EngineFixture.h"
 
@@ -111,6 +113,113 @@ TEST_F(PhysicsSystemTest, NewCollidersAndRadiusChangesCountFromTheNextStep) {
     zone.SetLocalScale({1, 1, 2});
     Step();
     EXPECT_EQ(Touches(), (Lines{"zone:exit far", "far:exit zone"}));
+}
+
+// A collider that comes to count while it stands inside a volume gets the enter then, at the
+// next step, whatever made it count; when it stops counting the pair ends with an exit.
+TEST_F(PhysicsSystemTest, AColliderThatBecomesEligibleInsideAVolumeEntersIt) {
+    engine::PhysicsLayers::SetCollision("EligibleZone", "EligibleWalker", false);
+    struct Case {
+        const char* name;
+        std::function<void(Entity& zone, Entity& walker)> before;  // not eligible
+        std::function<void(Entity& zone, Entity& walker)> after;   // eligible
+    };
+    const Case cases[] = {
+        {"layers that meet",
+         [](Entity& zone, Entity& walker) {
+             zone.SetLayer("EligibleZone");
+             walker.SetLayer("EligibleWalker");
+         },
+         [](Entity&, Entity& walker) { walker.SetLayer("Default"); }},
+        {"a solid that becomes a trigger",
+         [](Entity& zone, Entity&) {
+             zone.GetComponent<engine::SphereCollider>()->isTrigger = false;
+         },
+         [](Entity& zone, Entity&) {
+             zone.GetComponent<engine::SphereCollider>()->isTrigger = true;
+         }},
+        {"an entity activated", [](Entity&, Entity& walker) { walker.SetActive(false); },
+         [](Entity&, Entity& walker) { walker.SetActive(true); }},
+        {"a collider switched on",
+         [](Entity&, Entity& walker) {
+             walker.GetComponent<engine::SphereCollider>()->SetEnabled(false);
+         },
+         [](Entity&, Entity& walker) {
+             walker.GetComponent<engine::SphereCollider>()->SetEnabled(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity& zone = Make("zone", {0, 0, 0}, 2.0f, true);
+        Entity& walker = Make("walker", {1, 0, 0}, 0.5f, false, "kinematic");
+        c.before(zone, walker);
+        Step();
+        EXPECT_TRUE(Touches().empty());
+        c.after(zone, walker);
+        EXPECT_TRUE(Touches().empty()) << "not before the next step";
+        Step();
+        EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone"}));
+        c.before(zone, walker);
+        Step();
+        Lines ended = Touches();
+        ASSERT_FALSE(ended.empty());
+        EXPECT_EQ(ended[0], "zone:exit walker");
+        scene().Destroy(zone);
+        scene().Destroy(walker);
+        Step();
+        journal.Clear();
+    }
+    engine::PhysicsLayers::SetCollision("EligibleZone", "EligibleWalker", true);
+}
+
+// Switching a collider off ends its overlaps at once, as leaving the world does; switching it on
+// again in the same breath has every volume it stands in delivered again at the next step, to
+// both sides, even volumes it never left.
+TEST_F(PhysicsSystemTest, AColliderSwitchedOffAndOnEntersTheVolumesItStandsInAgain) {
+    Make("zone", {0, 0, 0}, 3.0f, true);
+    Make("far", {20, 0, 0}, 1.0f, true);
+    Entity& walker = Make("walker", {1, 0, 0}, 0.5f, true, "kinematic");
+    Make("buddy", {1.5f, 0, 0}, 0.5f, false, "kinematic");
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone", "zone:enter buddy",
+                                "buddy:enter zone", "walker:enter buddy", "buddy:enter walker"}));
+    auto collider = walker.GetComponent<engine::SphereCollider>();
+    collider->SetEnabled(false);
+    EXPECT_FALSE(collider->IsEnabled());
+    EXPECT_EQ(Touches(), (Lines{"zone:exit walker", "buddy:exit walker"}))
+        << "the other sides at once, as for a collider leaving the world";
+    Step();
+    EXPECT_TRUE(Touches().empty()) << "off stays off";
+    collider->SetEnabled(true);
+    collider->SetEnabled(false);
+    collider->SetEnabled(true);
+    EXPECT_TRUE(Touches().empty());
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone", "walker:enter buddy",
+                                "buddy:enter walker"}));
+    Step();
+    EXPECT_TRUE(Touches().empty()) << "one enter per overlap";
+
+    // A collider switched on while its entity is inactive waits for the entity.
+    walker.SetActive(false);
+    EXPECT_EQ(Touches(), (Lines{"zone:exit walker", "buddy:exit walker"}));
+    collider->SetEnabled(false);
+    collider->SetEnabled(true);
+    Step();
+    EXPECT_TRUE(Touches().empty());
+    EXPECT_FALSE(collider->InWorld());
+    walker.SetActive(true);
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone", "walker:enter buddy",
+                                "buddy:enter walker"}));
+    // And one switched off stays out when its entity is activated again.
+    walker.SetActive(false);
+    collider->SetEnabled(false);
+    walker.SetActive(true);
+    Touches();
+    Step();
+    EXPECT_TRUE(Touches().empty());
+    EXPECT_FALSE(collider->InWorld());
 }
 
 TEST_F(PhysicsSystemTest, DeliveryOrderFollowsCreationOrderOnEveryRun) {

@@ -274,6 +274,45 @@ TEST_F(AIManagerTest, AnAbsorbedCharacterLeavesEveryRivalsListsAndOthersStay) {
     }
 }
 
+// A mended rule (docs/tuning.md): a leader that stands at its base kHomeGiveUpSeconds without
+// any base absorbing a character it carries gives that trip up; what it carries then no longer
+// sends it home, and only characters collected afterwards do. Before, a leader whose carried
+// followers could never reach the base (on rings beyond its volume) waited there for ever.
+TEST_F(AIManagerTest, AHomeTripThatBringsNobodyInIsGivenUpAfterAFewSeconds) {
+    constexpr int kStepsPerSecond = 50;
+    game::AIManager& ai = Settled();
+    Entity& neutral = Character(Vec3(20.0f, 0.0f, 0.0f));
+    Carry(ai, 3);               // far away: no base ever takes them in
+    Step(2 * kStepsPerSecond);  // home
+    ASSERT_EQ(ai.currentState, AIState::IdleOnBase);
+    ASSERT_LT(game::Utility::CalculateDistance(ai.GetEntity().Position(), ai.myBase->Position()),
+              game::AIManager::kAtHomeDistance);
+
+    // A base taking one of them in makes the leader wait anew.
+    Step(2 * kStepsPerSecond);
+    match->PeopleTeamed(ai.collectedCharacters[0].Get());
+    ASSERT_EQ(CollectOf(ai).colllectedList.size(), 2u);
+    Step(2 * kStepsPerSecond + 40);
+    EXPECT_EQ(ai.currentState, AIState::IdleOnBase) << "2.8 s since the last one came in";
+    EXPECT_TRUE(ai.GivenUp().empty());
+    Step(20);
+    EXPECT_EQ(ai.currentState, AIState::Collecting) << "3.2 s: given up";
+    EXPECT_EQ(ai.GivenUp().size(), 2u);
+    EXPECT_EQ(Target(ai), &neutral);
+    // Both lists keep them: they still count for the aggression search and are not collected
+    // again.
+    EXPECT_EQ(ai.collectedCharacters.size(), 2u);
+    EXPECT_EQ(CollectOf(ai).colllectedList.size(), 2u);
+
+    // One new character is not enough for a trip home; two are.
+    Carry(ai, 1);
+    Step();
+    EXPECT_EQ(ai.currentState, AIState::Collecting);
+    Carry(ai, 1);
+    Step();
+    EXPECT_EQ(ai.currentState, AIState::IdleOnBase);
+}
+
 TEST_F(AIManagerTest, DeathEndsTheLoopAndDestroysTheBaseOnce) {
     game::AIManager& ai = Settled();
     Ref<Entity> base = ai.myBase;

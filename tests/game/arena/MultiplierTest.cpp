@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/RichLabel.h"
 #include "game/arena/Multiplier.h"
+#include "game/core/HeadsUpText.h"
 #include "game/crowd/CircleManager.h"
 #include "game/crowd/CrowdLayers.h"
 #include "tests/game/arena/ArenaFixture.h"
@@ -126,6 +127,43 @@ TEST_F(MultiplierTest, TwoGatesWithinArmingTimeBothCountTheOldList) {
     EXPECT_EQ(Tagged("Orange"), 4u);
     RunFor(0.25f);
     EXPECT_EQ(leader.CharacterList().size(), 5u);
+}
+
+// Seen in play: an "x2" gate that took a crowd from 11 to 44, and one from 1 to 4. Each was two
+// gates, each applied once: a spawner's next tick puts a new gate in the same area a moment after
+// the last one was taken (every spawnTime, whether or not the gate lived that long), and a
+// leader still standing there (or whose grown crowd circle covers the spot it appears on) takes
+// it too. A label of 11 (10 members) doubles to 22 (21 members), then to 44 (43); a label of 1
+// (no members) becomes 2, then 4. A gate stood on for many steps, by all three volumes of a
+// leader, counts once.
+TEST_F(MultiplierTest, EachGateDoublesOnceAndTwoInTurnQuadruple) {
+    struct Case {
+        const char* team;  // one team per case: a team's soldiers join the leader owning its asset
+        int members;
+        const char* labels;  // before, after one gate, after two
+    };
+    const Case cases[] = {{"Orange", 10, "11 22 44"}, {"Purple", 0, "1 2 4"}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels);
+        game::TeamMaster& leader = PlayerLeader(c.team, Vec3(x + 20.0f, 0.0f, 0.0f));
+        CollectVolume(leader, 1.5f);
+        Step();
+        GiveMembers(leader, c.members);
+        auto label = [&] { return leader.textManager->textMesh->Text(); };
+        std::string seen = label();
+        Ref<Entity> first(&Gate(Vec3(x, 0.0f, 0.0f)).GetEntity());
+        leader.GetEntity().SetPosition(Vec3(x, 0.0f, 0.0f));
+        Step(30);  // standing on it with body, collect volume and crowd circle
+        EXPECT_FALSE(first);
+        seen += " " + label();
+        Ref<Entity> second(&Gate(Vec3(x, 0.0f, 0.0f)).GetEntity());
+        Step(30);
+        EXPECT_FALSE(second);
+        seen += " " + label();
+        EXPECT_EQ(seen, c.labels);
+        x += 60.0f;
+    }
 }
 
 TEST_F(MultiplierTest, OnlyLeaderVolumesTakeAGate) {

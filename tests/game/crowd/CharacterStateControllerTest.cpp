@@ -268,6 +268,38 @@ TEST_F(CharacterStateControllerTest, ALeadersDeathFreesItsCrowdWithItsLookKept) 
     EXPECT_EQ(State(follower).currentState, CharacterStates::FollowingState);
 }
 
+// Freed inside another leader's crowd circle, a character joins that leader at the next step,
+// as one walking into the circle would (a mended rule, docs/tuning.md): before, the circle it
+// stood in had entered long ago and nobody recruited it until it had left and come back.
+TEST_F(CharacterStateControllerTest, FreedInsideAnotherLeadersCircleItJoinsAtTheNextStep) {
+    TeamMaster& red = RivalLeader("Red", Vec3(0.0f));
+    TeamMaster& player = PlayerLeader("Player", Vec3(30.0f, 0.0f, 0.0f));
+    Step();
+    Entity& follower = Follower(red);  // ring 1, slot 0: (2.5, 0, 0)
+    Entity& member = Member(red);      // slot 1: (1.77, 0, 1.77)
+    Entity& outsider = Follower(red);  // slot 2: (0, 0, 2.5)
+    RunFor(1.0f);                      // all on their slots
+    // The player's circle (radius 2) over the first two, its own collider touching neither.
+    player.GetEntity().SetPosition(Vec3(3.4f, 0.0f, 0.9f));
+    Step(3);
+    for (Entity* c : {&follower, &member, &outsider}) {
+        EXPECT_EQ(State(*c).teamInfo, red.teamInfo) << "a follower of another team stays";
+    }
+
+    game::Utility::onTeamMasterDied.Raise(&red);
+    EXPECT_EQ(State(follower).teamInfo, nullptr);
+    Step();
+    for (Entity* c : {&follower, &member}) {
+        SCOPED_TRACE(c == &follower ? "follower" : "armed member");
+        EXPECT_EQ(State(*c).teamInfo, player.teamInfo);
+        EXPECT_EQ(State(*c).currentState, CharacterStates::FollowingState);
+        EXPECT_TRUE(State(*c).isCollectedByPlayer);
+    }
+    EXPECT_EQ(member.Tag(), "Red") << "a freed member keeps its look, and no base takes it";
+    EXPECT_EQ(State(outsider).teamInfo, nullptr) << "outside every volume it stays neutral";
+    EXPECT_EQ(State(outsider).currentState, CharacterStates::IdleState);
+}
+
 TEST_F(CharacterStateControllerTest, AFightEndsWhenTheEnemyLeaderIsGone) {
     TeamMaster& red = RivalLeader("Red", Vec3(0.0f));
     TeamMaster& orange = RivalLeader("Orange", Vec3(12.0f, 0.0f, 0.0f));
