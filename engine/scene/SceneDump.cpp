@@ -94,6 +94,7 @@ public:
         for (Entity* root : roots_) {
             AssignIds(*root, "");
         }
+        write_.includeRuntime = options_.includeRuntime;
         write_.nameOf = [this](const Entity& e) {
             auto it = ids_.find(&e);
             // An entity outside this scene: its path names it, though it does not resolve here.

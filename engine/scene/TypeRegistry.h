@@ -72,6 +72,9 @@ struct ReadContext {
 // Writing back: names for entities (by path) so references read as paths.
 struct WriteContext {
     std::function<std::string(const Entity&)> nameOf;
+    // Also the fields registered with kRuntime (a report of the running game); without them the
+    // written value reads back as authored.
+    bool includeRuntime = true;
 };
 
 // Field options checked at load.
@@ -466,6 +469,9 @@ struct FieldCodec<R, std::enable_if_t<kIsRecord<R>>> {
     static Json Write(const R& v, const WriteContext& w) {
         Json o = Json::object();
         for (const auto& f : RecordFields<R>::fields) {
+            if ((f.flags & kRuntime) != 0 && !w.includeRuntime) {
+                continue;
+            }
             o[f.name] = f.write(v, w);
         }
         return o;
