@@ -37,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int files = 0;
     int asides = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-        ++files;
         const std::string name = e.path().filename().string();
+        if (name == "prefs.json.lock") {
+            continue;  // the savers' lock, made when the file is kept aside
+        }
+        ++files;
         if (name.rfind("prefs.json.corrupt-", 0) == 0) {
             ++asides;
             FUZZ_CHECK(ReadAll(e.path()) == input, "the unusable file is kept byte for byte");
