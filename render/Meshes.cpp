@@ -162,6 +162,7 @@ MeshData BuildMesh(engine::MeshKind kind) {
             AddBackFaces(m);
             break;
         case MeshKind::Quad:
+        case MeshKind::SoftRing:
             AddFace(m, Vec3(0, 0, -1), Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0.0f));
             AddBackFaces(m);
             break;

@@ -15,7 +15,7 @@
 
 namespace render {
 
-constexpr int kMeshKindCount = 8;
+constexpr int kMeshKindCount = 9;
 
 struct MeshVertex {
     engine::Vec3 position{0.0f};
@@ -27,8 +27,9 @@ struct MeshData {
     std::vector<uint16_t> indices;  // triangles, wound counter-clockwise seen from the outside
 };
 
-// The unit shape of a mesh kind. Flat shapes (plane, quad, ring) have both faces, so that every
-// mesh can be drawn with back faces culled.
+// The unit shape of a mesh kind. Flat shapes (plane, quad, ring, soft ring) have both faces, so
+// that every mesh can be drawn with back faces culled. The soft ring is the quad's geometry: the
+// scene shader cuts the ring out of it.
 MeshData BuildMesh(engine::MeshKind kind);
 
 // What one instance carries: its model matrix and its colour (straight alpha).

@@ -32,7 +32,9 @@ uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+out vec2 vLocal;
 void main() {
+    vLocal = aPosition.xy;
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Model matrices are rotation times scale, so dividing by the squared column lengths gives
@@ -52,10 +54,25 @@ precision highp float;
 uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;  // toward the light
 uniform float uGrid;           // 1 on the floor: grid lines every 2 units, stronger every 10
+uniform float uSoftRing;       // 1 for the soft ring: the quad shows a ring with soft edges
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+in vec2 vLocal;
 out vec4 fragColor;
+
+const float kSoftRingFill = 0.2;  // the fill's share of the band's opacity
+
+// The soft ring's coverage at a point of its quad: a band at the rim in the full colour, soft on
+// both sides, and a faint fill inside it so the covered ground reads as one area; nothing beyond
+// the rim, so the quad's corners never show.
+float SoftRing(vec2 p) {
+    float r = length(p) * 2.0;  // 0 at the centre, 1 on the rim
+    float edge = max(fwidth(r), 1e-4);
+    float outside = smoothstep(1.0 - 0.06 - edge, 1.0, r);
+    float band = smoothstep(0.62, 0.84, r);
+    return (kSoftRingFill + (1.0 - kSoftRingFill) * band) * (1.0 - outside);
+}
 
 float GridLine(vec2 p, float step) {
     vec2 c = p / step;
@@ -76,7 +93,11 @@ void main() {
     vec3 ambient = mix(vec3(0.20, 0.19, 0.18), vec3(0.34, 0.37, 0.42), 0.5 + 0.5 * n.y);
     float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.18;
     vec3 lit = albedo * (ambient + vec3(1.0, 0.98, 0.94) * 0.85 * diffuse) + vec3(rim);
-    fragColor = vec4(sqrt(lit), clamp(vColor.a, 0.0, 1.0));
+    float alpha = clamp(vColor.a, 0.0, 1.0);
+    if (uSoftRing > 0.5) {
+        alpha *= SoftRing(vLocal);
+    }
+    fragColor = vec4(sqrt(lit), alpha);
 }
 )";
 
@@ -117,6 +138,7 @@ constexpr std::array<float, kMeshKindCount> kMeshRadius = {
     0.7072f,  // cone
     0.5f,     // ring
     0.7072f,  // quad
+    0.7072f,  // soft ring (a quad)
 };
 
 }  // namespace
@@ -148,6 +170,7 @@ bool SceneRenderer::Init(std::string& error) {
     uCameraPosition_ = program_.Uniform("uCameraPosition");
     uLightDirection_ = program_.Uniform("uLightDirection");
     uGrid_ = program_.Uniform("uGrid");
+    uSoftRing_ = program_.Uniform("uSoftRing");
     ready_ = true;
     return true;
 }
@@ -254,6 +277,8 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
                 continue;
             }
             const MeshLibrary::GpuMesh& mesh = meshes_.Get(static_cast<engine::MeshKind>(k));
+            glUniform1f(uSoftRing_,
+                        k == static_cast<int>(engine::MeshKind::SoftRing) ? 1.0f : 0.0f);
             glBindVertexArray(mesh.vertexArray);
             MeshLibrary::BindInstances(instanceBuffer_, first);
             const auto count = static_cast<GLsizei>(bucket.size());
@@ -353,9 +378,11 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
             if (pose != nullptr) {
                 model = *pose * model;
             }
+            // The soft ring is blended whatever its material's alpha: its edges fade out.
             const Pass pass = entity.Name() == "Floor" ? kFloor
-                              : color.w < 1.0f         ? kTransparent
-                                                       : kOpaque;
+                              : color.w < 1.0f || renderer.Mesh() == engine::MeshKind::SoftRing
+                                  ? kTransparent
+                                  : kOpaque;
             Push(pass, renderer.Mesh(), model, color);
         }
     } else if (box != nullptr && !box->IsTrigger()) {

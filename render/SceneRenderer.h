@@ -76,6 +76,7 @@ private:
     GLint uCameraPosition_ = -1;
     GLint uLightDirection_ = -1;
     GLint uGrid_ = -1;
+    GLint uSoftRing_ = -1;
     bool ready_ = false;
     bool warnedNotReady_ = false;
     float time_ = 0.0f;

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-constexpr std::array<std::pair<const char*, MeshKind>, 8> kMeshNames{{
+constexpr std::array<std::pair<const char*, MeshKind>, 9> kMeshNames{{
     {"capsule", MeshKind::Capsule},
     {"cylinder", MeshKind::Cylinder},
     {"box", MeshKind::Box},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<const char*, MeshKind>, 8> kMeshNames{{
     {"cone", MeshKind::Cone},
     {"ring", MeshKind::Ring},
     {"quad", MeshKind::Quad},
+    {"softring", MeshKind::SoftRing},
 }};
 
 }  // namespace

@@ -15,10 +15,11 @@ namespace engine {
 
 class Material;
 
-enum class MeshKind { Capsule, Cylinder, Box, Sphere, Plane, Cone, Ring, Quad };
+// SoftRing is the quad's shape drawn as a soft-edged ring inside it (a marker on the ground).
+enum class MeshKind { Capsule, Cylinder, Box, Sphere, Plane, Cone, Ring, Quad, SoftRing };
 
-// "capsule", "cylinder", "box", "sphere", "plane", "cone", "ring", "quad"; false (and `out`
-// untouched) for anything else.
+// "capsule", "cylinder", "box", "sphere", "plane", "cone", "ring", "quad", "softring"; false (and
+// `out` untouched) for anything else.
 bool ParseMeshKind(std::string_view name, MeshKind& out);
 const char* MeshKindName(MeshKind kind);
 // Every name with its value, for the scene loader's enumeration table.

@@ -87,8 +87,8 @@ TEST_F(ParticleEffectTest, InactiveEffectsDoNotPlayAndBadDurationsPlayAsZero) {
 }
 
 TEST_F(AnimComponentsTest, MeshKindsParseByNameBothWays) {
-    const std::vector<std::string> names = {"capsule", "cylinder", "box",  "sphere",
-                                            "plane",   "cone",     "ring", "quad"};
+    const std::vector<std::string> names = {"capsule", "cylinder", "box",  "sphere",  "plane",
+                                            "cone",    "ring",     "quad", "softring"};
     ASSERT_EQ(engine::MeshKindNames().size(), names.size());
     for (const std::string& n : names) {
         engine::MeshKind kind = engine::MeshKind::Box;

@@ -47,6 +47,7 @@ TEST(SceneRendererMeshes, UnitShapesHaveTheirDocumentedSizeAndValidTriangles) {
         {MeshKind::Ring, Vec3(-0.5f, 0.0f, -0.5f), Vec3(0.5f, 0.0f, 0.5f), false},
         {MeshKind::Plane, Vec3(-5.0f, 0.0f, -5.0f), Vec3(5.0f, 0.0f, 5.0f), false},
         {MeshKind::Quad, Vec3(-0.5f, -0.5f, 0.0f), Vec3(0.5f, 0.5f, 0.0f), false},
+        {MeshKind::SoftRing, Vec3(-0.5f, -0.5f, 0.0f), Vec3(0.5f, 0.5f, 0.0f), false},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(engine::MeshKindName(c.kind));
@@ -261,6 +262,41 @@ TEST_F(SceneRendererTest, TranslucentMaterialsBlendAndInvisibleOnesAreSkipped) {
     EXPECT_NEAR(halfPx.b, 0.5f * (sky.z + static_cast<float>(solidPx.b)), 3.0f);
     EXPECT_NEAR(halfPx.r, 0.5f * (sky.x + static_cast<float>(solidPx.r)), 3.0f);
     EXPECT_GT(solidPx.r, halfPx.r + 10);
+}
+
+TEST_F(SceneRendererTest, TheCrowdCircleIsASoftRingInItsMaterialsColour) {
+    std::string err;
+    engine::Material* circle = eng().Assets().Get<engine::Material>("materials/Circle", err);
+    ASSERT_NE(circle, nullptr) << err;
+    // Flat on the ground as the leader's circle lies, 6 across, seen from straight above.
+    Camera(Vec3(0.0f, 14.0f, 0.0f), 90.0f);
+    engine::Entity& ring = Prop("Circle", MeshKind::SoftRing, Vec3(0.0f, 0.05f, 0.0f), circle);
+    ring.SetRotation(engine::Euler(90.0f, 0.0f, 0.0f));
+    ring.SetLocalScale(Vec3(6.0f, 6.0f, 1.0f));
+    const render::RenderStats& stats = Render();
+    EXPECT_EQ(stats.instances, 1);
+    EXPECT_EQ(stats.drawCalls, 1);
+
+    const engine::Color sky = render::SceneRenderer::ClearColor() * 255.0f;
+    auto skyDistance = [&](const RenderTarget::Pixel& p) {
+        return std::abs(p.r - sky.x) + std::abs(p.g - sky.y) + std::abs(p.b - sky.z);
+    };
+    const RenderTarget::Pixel band = PixelAt(Vec3(2.7f, 0.05f, 0.0f));
+    const RenderTarget::Pixel bandOtherSide = PixelAt(Vec3(0.0f, 0.05f, -2.7f));
+    const RenderTarget::Pixel middle = PixelAt(Vec3(0.0f, 0.05f, 0.0f));
+    const RenderTarget::Pixel beyondTheRim = PixelAt(Vec3(3.3f, 0.05f, 0.0f));
+    const RenderTarget::Pixel corner = PixelAt(Vec3(2.8f, 0.05f, 2.8f));
+    for (const RenderTarget::Pixel& p : {band, bandOtherSide}) {
+        // The player's blue over the sky: red drops, blue stays well above red.
+        EXPECT_GT(p.b, p.r + 60) << p.r << ", " << p.g << ", " << p.b;
+        EXPECT_LT(p.r, sky.x - 50.0f) << p.r;
+    }
+    // Inside the band only a faint fill; beyond the rim, corners of the quad included, nothing.
+    EXPECT_LT(skyDistance(middle), 0.4f * skyDistance(band))
+        << middle.r << ", " << middle.g << ", " << middle.b;
+    EXPECT_GT(skyDistance(middle), 0.0f) << "the covered area is filled faintly";
+    EXPECT_TRUE(Sky(beyondTheRim)) << beyondTheRim.r << ", " << beyondTheRim.g;
+    EXPECT_TRUE(Sky(corner)) << corner.r << ", " << corner.g << ", " << corner.b;
 }
 
 TEST_F(SceneRendererTest, AParticleBurstFliesOutWhilePlayingAndIsGoneAfter) {

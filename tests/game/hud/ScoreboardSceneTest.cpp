@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/scene/BuildList.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RichLabel.h"
 #include "game/core/TeamMaster.h"
 #include "game/crowd/CrowdLayers.h"
 #include "game/hud/ScoreboardManager.h"
+#include "game/player/PlayerManager.h"
 #include "support/GameFixture.h"
 
 using engine::Entity;
@@ -122,6 +127,41 @@ TEST_F(ScoreboardSceneTest, FollowersBroughtHomeAreArmedCountedRankedAndCrowned)
         if (row.Master() == player) {
             EXPECT_LT(engine::Distance(row.ScoreboardTransform()->WorldPosition(), top), 1e-3f);
         }
+    }
+}
+
+// From the first frame of every level, only the player's row reads "You": each rival's row
+// shows its team's name until the rival draws its bot name, and the rows of different teams are
+// told apart by their team's colour (two rivals may draw the same bot name).
+TEST_F(ScoreboardSceneTest, AtEveryLevelStartOnlyThePlayersRowReadsYou) {
+    engine::BuildList build;
+    std::string why;
+    ASSERT_TRUE(engine::BuildList::Load(eng().Assets(), build, why)) << why;
+    build.Install(eng());
+    ASSERT_GE(build.scenes.size(), 3u);
+    for (int index = 1; index < static_cast<int>(build.scenes.size()); ++index) {
+        SCOPED_TRACE(build.scenes[static_cast<size_t>(index)]);
+        eng().LoadScene(index);
+        eng().ApplyPendingLoad();
+        Frame();
+        board = scene().FindObjectOfType<game::ScoreboardManager>();
+        ASSERT_TRUE(board);
+        ASSERT_GE(board->scoreboardElements.size(), 2u);
+        int players = 0;
+        std::set<std::tuple<float, float, float>> colours;
+        for (const game::ScoreBoardElement& row : board->scoreboardElements) {
+            ASSERT_TRUE(row.Master() && row.TextMesh());
+            const std::string text = row.TextMesh()->Text();
+            const bool isPlayer =
+                static_cast<bool>(row.Master()->GetEntity().GetComponent<game::PlayerManager>());
+            players += isPlayer ? 1 : 0;
+            EXPECT_EQ(text.rfind("You:", 0) == 0, isPlayer)
+                << row.Master()->GetEntity().Name() << " reads " << text;
+            const engine::Color c = row.TextMesh()->Color();
+            colours.emplace(c.x, c.y, c.z);
+        }
+        EXPECT_EQ(players, 1);
+        EXPECT_EQ(colours.size(), board->scoreboardElements.size()) << "one colour per team";
     }
 }
 
