@@ -1,6 +1,6 @@
 // Every level of the build draws what belongs to a team in that team's colour: each base's pad
 // wears its own team's material (a rival's base is never the player's blue), and the player's
-// crowd circle is the soft ring in the player's colour, translucent over the ground.
+// crowd circle is the soft ring in the player's colour, translucent over the ground and the pads.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -83,6 +83,16 @@ TEST_F(TeamColoursTest, ThePlayersCrowdCircleIsASoftRingInThePlayersColour) {
         ExpectSameColour(renderer->Color(), master->TeamInfo()->teamColor);
         EXPECT_GT(renderer->Color().w, 0.0f);
         EXPECT_LT(renderer->Color().w, 1.0f) << "the ground shows through the circle";
+        // Lying over the pads, not under their top, so the circle still shows on a base. A pad
+        // is the unit cylinder (2 tall, centred) scaled on the base.
+        for (const auto& tower : level.FindObjectsOfType<game::Tower>()) {
+            const engine::Entity* pad = tower->GetEntity().FindChild("Pad");
+            ASSERT_NE(pad, nullptr);
+            const float top = pad->Position().y + pad->LocalScale().y;
+            EXPECT_GT(circle->Position().y - leader.Position().y,
+                      top - tower->GetEntity().Position().y)
+                << tower->GetEntity().Name();
+        }
     });
 }
 
