@@ -69,40 +69,47 @@ std::string ByteSize(std::size_t bytes) {
 }
 
 bool ReadRegularFile(const std::filesystem::path& file, const FileLimit& limit,
-                     std::string& content, std::string& why) {
+                     std::string& content, std::string& why, FileReadFault* fault) {
+    FileReadFault ignored = FileReadFault::None;
+    FileReadFault& failed = fault != nullptr ? *fault : ignored;
+    failed = FileReadFault::None;
+    const auto fail = [&](FileReadFault kind, std::string reason) {
+        failed = kind;
+        why = std::move(reason);
+        return false;
+    };
+    const auto cannot = [&](const char* what) {
+        const int err = errno;
+        return fail(
+            err == ENOENT ? FileReadFault::Missing : FileReadFault::Unreadable,
+            std::string("cannot ") + what + " the " + limit.kind + ": " + std::strerror(err));
+    };
     // Look first, so that a device or a FIFO is not even opened...
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        why = std::string("cannot open the ") + limit.kind + ": " + std::strerror(errno);
-        return false;
+        return cannot("open");
     }
     if (!S_ISREG(st.st_mode)) {
-        why = NotRegular(st.st_mode);
-        return false;
+        return fail(FileReadFault::NotRegular, NotRegular(st.st_mode));
     }
     // ... then open without blocking (a FIFO put there since would otherwise wait for a writer)
     // and look again at what was opened.
     Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0) {
-        why = std::string("cannot open the ") + limit.kind + ": " + std::strerror(errno);
-        return false;
+        return cannot("open");
     }
     if (::fstat(fd.Get(), &st) != 0) {
-        why = std::string("cannot read the ") + limit.kind + ": " + std::strerror(errno);
-        return false;
+        return cannot("read");
     }
     if (!S_ISREG(st.st_mode)) {
-        why = NotRegular(st.st_mode);
-        return false;
+        return fail(FileReadFault::NotRegular, NotRegular(st.st_mode));
     }
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        why = std::string("cannot read the ") + limit.kind + ": " + std::strerror(errno);
-        return false;
+        return cannot("read");
     }
     if (st.st_size < 0 || static_cast<std::size_t>(st.st_size) > limit.maxBytes) {
-        why = TooBig(static_cast<std::size_t>(st.st_size), limit);
-        return false;
+        return fail(FileReadFault::TooLarge, TooBig(static_cast<std::size_t>(st.st_size), limit));
     }
     // The size is a hint only: read at most one byte past the limit, whatever the file claims.
     std::string text;
@@ -115,17 +122,16 @@ bool ReadRegularFile(const std::filesystem::path& file, const FileLimit& limit,
             if (errno == EINTR) {
                 continue;
             }
-            why = std::string("cannot read the ") + limit.kind + ": " + std::strerror(errno);
-            return false;
+            return cannot("read");
         }
         if (n == 0) {
             break;
         }
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > limit.maxBytes) {
-            why = "grew past the " + ByteSize(limit.maxBytes) + " " + WithArticle(limit.kind) +
-                  " may hold while it was read";
-            return false;
+            return fail(FileReadFault::TooLarge, "grew past the " + ByteSize(limit.maxBytes) + " " +
+                                                     WithArticle(limit.kind) +
+                                                     " may hold while it was read");
         }
     }
     content = std::move(text);

@@ -32,11 +32,21 @@ inline constexpr FileLimit kInputFileLimit{"input file", 8 * kMiB};
 // TrueType font files.
 inline constexpr FileLimit kFontFileLimit{"font file", 32 * kMiB};
 
+// Why a read failed, for a caller that treats the cases apart (the store keeps an unreadable
+// file aside but leaves a pipe alone, and a missing file is no error to it).
+enum class FileReadFault {
+    None,
+    Missing,     // no file there
+    NotRegular,  // a folder, a FIFO, a device, a socket
+    TooLarge,    // more than the limit's bytes, found before or while reading
+    Unreadable,  // it could not be opened or read
+};
+
 // Reads the whole of `file` into `content`. False, with `why` (the reason, without the file's
 // name: the caller names the file) when it cannot be opened, is not a regular file, holds more
-// than `limit.maxBytes` bytes or cannot be read.
+// than `limit.maxBytes` bytes or cannot be read; `fault`, when given, says which.
 bool ReadRegularFile(const std::filesystem::path& file, const FileLimit& limit,
-                     std::string& content, std::string& why);
+                     std::string& content, std::string& why, FileReadFault* fault = nullptr);
 
 // "8 MiB", "512 KiB", "100 bytes": a limit for a message.
 std::string ByteSize(std::size_t bytes);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -15,7 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/Log.h"
+#include "engine/core/Quote.h"
 
 namespace engine {
 namespace {
@@ -30,17 +32,6 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
-// A short, printable rendering of untrusted text for log lines.
-std::string Quoted(std::string_view text) {
-    constexpr std::size_t kMaxShown = 40;
-    std::string shown(text.substr(0, kMaxShown));
-    std::string quoted = json(shown).dump(-1, ' ', true, json::error_handler_t::replace);
-    if (text.size() > kMaxShown) {
-        quoted += "...";
-    }
-    return quoted;
-}
-
 // Checks the document's shape and collects its values; on failure `reason` says what is wrong.
 bool ReadDocument(const json& doc, std::map<std::string, int>& values, std::string& reason) {
     if (!doc.is_object()) {
@@ -49,7 +40,7 @@ bool ReadDocument(const json& doc, std::map<std::string, int>& values, std::stri
     }
     for (const auto& [name, member] : doc.items()) {
         if (name != "format" && name != "version" && name != "ints") {
-            reason = "unexpected member " + Quoted(name);
+            reason = "unexpected member " + Quote(name);
             return false;
         }
     }
@@ -75,12 +66,11 @@ bool ReadDocument(const json& doc, std::map<std::string, int>& values, std::stri
     }
     for (const auto& [key, value] : ints->items()) {
         if (!Prefs::IsValidKey(key)) {
-            reason = "key " + Quoted(key) + " is not a valid key";
+            reason = "key " + Quote(key) + " is not a valid key";
             return false;
         }
         if (!value.is_number_integer()) {
-            reason =
-                "the value of " + Quoted(key) + " is " + value.type_name() + ", not an integer";
+            reason = "the value of " + Quote(key) + " is " + value.type_name() + ", not an integer";
             return false;
         }
         bool inRange = value.is_number_unsigned()
@@ -89,7 +79,7 @@ bool ReadDocument(const json& doc, std::map<std::string, int>& values, std::stri
                            : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
                                  value.get<std::int64_t>() <= std::numeric_limits<int>::max();
         if (!inRange) {
-            reason = "the value of " + Quoted(key) + " (" + value.dump() +
+            reason = "the value of " + Quote(key) + " (" + value.dump() +
                      ") is outside the 32-bit range";
             return false;
         }
@@ -155,73 +145,35 @@ FileState ReadStoreFile(const fs::path& file, std::map<std::string, int>& values
         reason = KindOf(status.type());
         return FileState::NotRegular;
     }
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return FileState::Missing;
+    // Read as every file the game takes in is: opened without waiting, checked again once open,
+    // never more than one byte past the limit (a file that grew since it was looked at too).
+    static constexpr FileLimit kStoreFileLimit{"store file", Prefs::kMaxFileBytes};
+    std::string text;
+    FileReadFault fault = FileReadFault::None;
+    if (!ReadRegularFile(file, kStoreFileLimit, text, reason, &fault)) {
+        switch (fault) {
+            case FileReadFault::Missing:  // gone since the look above
+                return FileState::Missing;
+            case FileReadFault::NotRegular:  // put there since the look above
+                reason = "a file of another kind";
+                return FileState::NotRegular;
+            case FileReadFault::TooLarge:
+                reason = "the file is larger than the limit of " +
+                         std::to_string(Prefs::kMaxFileBytes) + " bytes";
+                return FileState::Unusable;
+            default:
+                return FileState::Unusable;
         }
-        reason = "cannot open it: " + ErrnoText(errno);
-        return FileState::Unusable;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        reason = "a file of another kind";
-        return FileState::NotRegular;
-    }
-    const auto tooBig = [&reason, fd] {
-        ::close(fd);
-        reason = "the file is larger than the limit of " + std::to_string(Prefs::kMaxFileBytes) +
-                 " bytes";
-        return FileState::Unusable;
-    };
-    if (static_cast<std::uintmax_t>(info.st_size) > Prefs::kMaxFileBytes) {
-        return tooBig();
-    }
-    // Read at most one byte past the limit: a file that grew since fstat is caught too.
-    constexpr std::size_t kMost = Prefs::kMaxFileBytes + 1;
-    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == text.size()) {
-            if (text.size() == kMost) {
-                break;
-            }
-            text.resize(std::min(kMost, text.size() * 2));
-        }
-        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            reason = "cannot read it: " + ErrnoText(errno);
-            ::close(fd);
-            return FileState::Unusable;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > Prefs::kMaxFileBytes) {
-        return tooBig();
-    }
-    ::close(fd);
-    text.resize(got);
     if (text.empty()) {
         reason = "the file is empty";
         return FileState::Unusable;
     }
-    try {
-        json doc = json::parse(text);
-        return ReadDocument(doc, values, reason) ? FileState::Valid : FileState::Unusable;
-    } catch (const json::exception& e) {
-        // Drop the library's "[json.exception...] " prefix; keep the position and cause.
-        std::string what = e.what();
-        std::size_t close = what.find("] ");
-        reason = "not valid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
+    json doc;
+    if (!ParseJson(text, doc, reason)) {
         return FileState::Unusable;
     }
+    return ReadDocument(doc, values, reason) ? FileState::Valid : FileState::Unusable;
 }
 
 // The advisory lock that savers of one store take: an exclusive flock on `NAME.lock` beside
@@ -369,7 +321,7 @@ int Prefs::GetInt(const std::string& key, int defaultValue) const {
 
 void Prefs::SetInt(const std::string& key, int value) {
     if (!IsValidKey(key)) {
-        Log::Error("Prefs: invalid key " + Quoted(key) +
+        Log::Error("Prefs: invalid key " + Quote(key) +
                    " (a key is 1 to 128 printable ASCII characters); value not stored");
         return;
     }
