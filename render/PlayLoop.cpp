@@ -96,6 +96,9 @@ void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightP
         if (!fixed && !paused_) {
             paused_ = true;
             engine::Log::Info("paused: the window lost focus; tap or click to go on");
+            if (pauseHook_) {
+                pauseHook_();
+            }
         }
     }
     for (const engine::PointerEvent& event : events.pointers) {
@@ -159,106 +162,133 @@ void PlayLoop::SaveDeveloperScreenshot(int widthPx, int heightPx) {
     }
 }
 
-bool PlayLoop::Run(std::string& error) {
-    using Clock = std::chrono::steady_clock;
-    auto Ms = [](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count();
-    };
-    const bool fixed = options_.frames > 0;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+void PlayLoop::Begin() {
     // A recorded run goes as fast as it can; a played one waits for the display's refresh
     // where the driver allows it, and paces itself to the target frame rate in any case.
-    window_.SetVsync(!fixed);
+    window_.SetVsync(options_.frames == 0);
     stats_ = {};
-    double frameMs = 0.0;
-    double engineMs = 0.0;
-    double drawMs = 0.0;
-    // The averages, whichever way the run ends.
-    auto Averages = [&] {
-        if (stats_.frames > 0) {
-            stats_.averageFrameMs = frameMs / stats_.frames;
-            stats_.averageEngineMs = engineMs / stats_.frames;
-            stats_.averageDrawMs = drawMs / stats_.frames;
+    frameMs_ = 0.0;
+    engineMs_ = 0.0;
+    drawMs_ = 0.0;
+    last_ = Clock::now();
+    deadline_ = last_;
+}
+
+void PlayLoop::End() {
+    if (stats_.frames > 0) {
+        stats_.averageFrameMs = frameMs_ / stats_.frames;
+        stats_.averageEngineMs = engineMs_ / stats_.frames;
+        stats_.averageDrawMs = drawMs_ / stats_.frames;
+    }
+}
+
+PlayLoop::StepResult PlayLoop::Step(std::string& error) {
+    if (quit_) {
+        return StepResult::Finished;
+    }
+    const bool fixed = options_.frames > 0;
+    const Clock::time_point start = Clock::now();
+    // Asleep while there is nothing to play: minimised, or paused.
+    const int waitMs = fixed ? 0 : window_.Minimized() ? 100 : paused_ ? 30 : 0;
+    const WindowEvents events = window_.Pump(waitMs);
+    const int width = window_.DrawableWidth();
+    const int height = window_.DrawableHeight();
+    stick_.SetRadius(kStickRadiusShare * static_cast<float>(std::min(width, height)));
+    HandleEvents(events, width, height);
+    if (quit_) {
+        return StepResult::Finished;
+    }
+    const bool drawable = width > 0 && height > 0 && !window_.Minimized();
+    const bool play = fixed || !paused_;
+    if (!fixed && !drawable) {
+        last_ = Clock::now();
+        return StepResult::Idle;
+    }
+    Clock::time_point drawStart = Clock::now();
+    if (play) {
+        float dt = kFixedFrame;
+        if (!fixed) {
+            const double elapsed = std::chrono::duration<double>(start - last_).count();
+            dt = std::min(static_cast<float>(elapsed), engine_.Config().maxStepTimePerFrame);
         }
-    };
-    Clock::time_point last = Clock::now();
-    Clock::time_point deadline = last;
-    while (!quit_) {
-        const Clock::time_point start = Clock::now();
-        // Asleep while there is nothing to play: minimised, or paused.
-        const int waitMs = fixed ? 0 : window_.Minimized() ? 100 : paused_ ? 30 : 0;
-        const WindowEvents events = window_.Pump(waitMs);
-        const int width = window_.DrawableWidth();
-        const int height = window_.DrawableHeight();
-        stick_.SetRadius(kStickRadiusShare * static_cast<float>(std::min(width, height)));
-        HandleEvents(events, width, height);
-        if (quit_) {
-            break;
+        last_ = start;
+        const Clock::time_point engineStart = Clock::now();
+        FeedJoystick();
+        engine_.Frame(dt);
+        drawStart = Clock::now();
+        engineMs_ += Ms(drawStart - engineStart);
+        if (check_ && !check_()) {
+            error = "the game stopped after a failed scene load";
+            return StepResult::Failed;
         }
-        const bool drawable = width > 0 && height > 0 && !window_.Minimized();
-        const bool play = fixed || !paused_;
-        if (!fixed && !drawable) {
-            last = Clock::now();
-            continue;
-        }
-        Clock::time_point drawStart = Clock::now();
-        if (play) {
-            float dt = kFixedFrame;
-            if (!fixed) {
-                const double elapsed = std::chrono::duration<double>(start - last).count();
-                dt = std::min(static_cast<float>(elapsed), engine_.Config().maxStepTimePerFrame);
-            }
-            last = start;
-            const Clock::time_point engineStart = Clock::now();
-            FeedJoystick();
-            engine_.Frame(dt);
-            drawStart = Clock::now();
-            engineMs += Ms(drawStart - engineStart);
-            if (check_ && !check_()) {
-                error = "the game stopped after a failed scene load";
-                Averages();
-                return false;
-            }
-        } else {
-            // A pause is no game time.
-            last = start;
-        }
-        if (drawable) {
-            Draw(width, height);
-            if (events.screenshot) {
-                SaveDeveloperScreenshot(width, height);
-            }
-        }
-        const bool lastFrame = fixed && stats_.frames + 1 >= options_.frames;
-        if (lastFrame && !options_.screenshotFile.empty() &&
-            !Screenshot::Capture(options_.screenshotFile, width, height, error)) {
-            Averages();
-            return false;
-        }
-        window_.Swap();
-        if (play) {
-            const Clock::time_point end = Clock::now();
-            drawMs += Ms(end - drawStart);
-            frameMs += Ms(end - start);
-            ++stats_.frames;
-        }
-        if (lastFrame) {
-            break;
-        }
-        const int fps = engine_.TargetFrameRate();
-        if (!fixed && fps > 0) {
-            // Paced to absolute deadlines, so that sleeps cut short by the timer's grain even
-            // out; a loop that fell behind starts again from now rather than rushing.
-            const auto period = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / fps));
-            deadline += period;
-            const Clock::time_point now = Clock::now();
-            if (deadline < now - period) {
-                deadline = now;
-            }
-            Window::SleepSeconds(std::chrono::duration<double>(deadline - now).count());
+    } else {
+        // A pause is no game time.
+        last_ = start;
+    }
+    if (drawable) {
+        Draw(width, height);
+        if (events.screenshot) {
+            SaveDeveloperScreenshot(width, height);
         }
     }
-    Averages();
+    const bool lastFrame = fixed && stats_.frames + 1 >= options_.frames;
+    if (lastFrame && !options_.screenshotFile.empty() &&
+        !Screenshot::Capture(options_.screenshotFile, width, height, error)) {
+        return StepResult::Failed;
+    }
+    window_.Swap();
+    if (play) {
+        const Clock::time_point end = Clock::now();
+        drawMs_ += Ms(end - drawStart);
+        frameMs_ += Ms(end - start);
+        ++stats_.frames;
+    }
+    return lastFrame ? StepResult::Finished : StepResult::Frame;
+}
+
+void PlayLoop::Pace() {
+    const int fps = engine_.TargetFrameRate();
+    if (options_.frames > 0 || fps <= 0) {
+        return;
+    }
+    // Paced to absolute deadlines, so that sleeps cut short by the timer's grain even out; a
+    // loop that fell behind starts again from now rather than rushing.
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    deadline_ += period;
+    const Clock::time_point now = Clock::now();
+    if (deadline_ < now - period) {
+        deadline_ = now;
+    }
+    Window::SleepSeconds(std::chrono::duration<double>(deadline_ - now).count());
+}
+
+bool PlayLoop::Run(std::string& error) {
+    Begin();
+    for (;;) {
+        const StepResult step = Step(error);
+        if (step == StepResult::Failed) {
+            End();
+            return false;
+        }
+        if (step == StepResult::Finished) {
+            break;
+        }
+        if (step == StepResult::Frame) {
+            Pace();
+        }
+    }
+    End();
     return true;
 }
 

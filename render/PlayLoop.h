@@ -14,6 +14,11 @@
 // For tests and recordings, `frames` above zero plays exactly that many frames of a fixed
 // 1/60 s each, as fast as it can (no pacing, no pause), and saves the last one to
 // `screenshotFile` when that is given.
+//
+// Run is the desktop's loop: Begin, then Step and a pacing wait until the run ends, then End. A
+// host that owns the frame loop itself (the browser, which calls back once per animation frame
+// and cannot block) calls Begin, then Step once per frame while it returns Frame or Idle.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -76,10 +81,35 @@ public:
     void SetPilot(Pilot pilot) { pilot_ = std::move(pilot); }
     void SetFrameCheck(FrameCheck check) { check_ = std::move(check); }
 
+    // Called when the game pauses because the window lost focus or was hidden (the browser
+    // saves the store and flushes it to the page's storage there: a hidden page may never come
+    // back).
+    void SetPauseHook(std::function<void()> hook) { pauseHook_ = std::move(hook); }
+
     // Plays until quit or the frame count. False with `error` when the frame check failed or
     // the screenshot could not be saved.
     bool Run(std::string& error);
+
+    // What one Step did.
+    enum class StepResult {
+        Frame,     // took the events and drew a frame (an engine frame too unless paused)
+        Idle,      // nothing to draw on (minimised, no size): no frame, no pacing wait
+        Finished,  // quit, or the last of the fixed frames was played
+        Failed,    // the frame check failed or the screenshot could not be saved: `error`
+    };
+    // Readies a run: the swap interval, the stats and the clocks.
+    void Begin();
+    // One pass of the loop: events, at most one engine frame, drawing and the swap; never waits
+    // for pacing (Run does that between steps).
+    StepResult Step(std::string& error);
+    // Ends a run: the stats' averages.
+    void End();
+
     const PlayStats& Stats() const { return stats_; }
+    bool Paused() const { return paused_; }
+    engine::Engine& GetEngine() { return engine_; }
+    int DrawableWidth() const { return window_.DrawableWidth(); }
+    int DrawableHeight() const { return window_.DrawableHeight(); }
 
     // Frees the passes' GL objects, then closes the window and SDL. Call after the engine's
     // orderly shutdown; the destructor does it too.
@@ -92,6 +122,8 @@ private:
     JoystickOverlay Overlay() const;
     void Draw(int widthPx, int heightPx);
     void SaveDeveloperScreenshot(int widthPx, int heightPx);
+    // Sleeps until the next frame is due at the target frame rate.
+    void Pace();
 
     engine::Engine& engine_;
     PlayLoopOptions options_;
@@ -101,10 +133,17 @@ private:
     engine::FloatingJoystick stick_;
     Pilot pilot_;
     FrameCheck check_;
+    std::function<void()> pauseHook_;
     bool paused_ = false;
     bool quit_ = false;
     bool sceneHasStick_ = false;
     PlayStats stats_;
+    // The run's clocks and the sums behind the stats' averages.
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point deadline_;
+    double frameMs_ = 0.0;
+    double engineMs_ = 0.0;
+    double drawMs_ = 0.0;
 };
 
 }  // namespace render

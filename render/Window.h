@@ -1,24 +1,27 @@
 #pragma once
-// The game's window and its input, on SDL2 only (no GL drawing here): a resizable, high-DPI
-// aware window with an OpenGL ES 3.0 context (depth 24), its drawable size in pixels, buffer
-// swaps, and the events of a frame turned into the engine's terms: touches and the left mouse
-// button as pointer events in drawable pixels (a touch's finger id, the mouse as
-// engine::PointerEvent::kMouseId), the held arrow/WASD keys, focus and minimise changes, and
-// quit (the close button or Escape). It works under Xvfb and with SDL_VIDEODRIVER=offscreen.
+// The game's window and its input (no GL drawing here), the same for every platform: a surface
+// with an OpenGL ES 3.0 (or WebGL 2) context and a depth buffer, its drawable size in pixels,
+// buffer swaps, and the events of a frame turned into the engine's terms: touches and the left
+// mouse button as pointer events in drawable pixels (a touch's finger id, the mouse as
+// engine::PointerEvent::kMouseId), the held arrow/WASD keys, focus and visibility changes, and
+// quit.
+//
+// Two implementations, one per build: render/SdlWindow.cpp (the desktop: an SDL2 window, high-DPI
+// aware and resizable; works under Xvfb and with SDL_VIDEODRIVER=offscreen) and
+// render/Html5Window.cpp (the browser: the page's canvas through emscripten's html5.h, a WebGL 2
+// context, touch, mouse, key and visibility callbacks).
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ui/PointerEvents.h"
 
-struct SDL_Window;
-union SDL_Event;
-
 namespace render {
 
 struct WindowOptions {
     std::string title = "Throng";
-    int width = 540;  // window size in screen units; portrait by default
-    int height = 960;
+    int width = 540;   // window size in screen units; portrait by default (the desktop only: the
+    int height = 960;  // browser's canvas takes the size the page gives it)
 };
 
 // What one Pump collected.
@@ -41,25 +44,27 @@ struct HeldKeys {
 
 class Window {
 public:
-    Window() = default;
+    Window();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Starts SDL video, opens the window and makes its GL context current. False with `error`
-    // (SDL's own message included) when there is no display or no OpenGL ES 3.0; nothing is
-    // left open then.
+    // Opens the window (the desktop) or takes the page's canvas (the browser) and makes its GL
+    // context current. False with `error` (the platform's own message included) when there is
+    // no display or no OpenGL ES 3.0 / WebGL 2; nothing is left open then.
     bool Open(const WindowOptions& options, std::string& error);
-    // Deletes the context, closes the window and quits SDL. Safe to call twice.
+    // Deletes the context and closes the window. Safe to call twice.
     void Close();
-    bool IsOpen() const { return window_ != nullptr; }
+    bool IsOpen() const;
 
     // Takes every waiting event. With `waitMs` above zero and nothing waiting, waits up to that
-    // long for one (a minimised window sleeps instead of spinning).
+    // long for one where the platform can wait (a minimised desktop window sleeps instead of
+    // spinning; the browser never blocks and ignores it).
     WindowEvents Pump(int waitMs = 0);
-    HeldKeys Keys() const { return keys_; }
-    bool Minimized() const { return minimized_; }
-    // The name of the SDL video driver in use ("x11", "wayland", "offscreen", ...).
+    HeldKeys Keys() const;
+    // Minimised, or (the browser) the page is hidden.
+    bool Minimized() const;
+    // The name of the video driver in use ("x11", "wayland", "offscreen", ..., "html5").
     static std::string VideoDriver();
 
     // The size of the GL drawable in pixels (larger than the window size on high-DPI screens).
@@ -67,22 +72,16 @@ public:
     int DrawableHeight() const;
     // Asks for the swap to wait for the display's refresh; false when the driver has no say.
     bool SetVsync(bool on);
+    // Shows the frame drawn (the browser shows it when the animation frame returns).
     void Swap();
 
-    // Sleeps the thread (whole milliseconds), for pacing frames.
+    // Sleeps the thread (whole milliseconds), for pacing frames. The browser cannot sleep its
+    // one thread; its frames are paced by the page's animation frames instead.
     static void SleepSeconds(double seconds);
 
 private:
-    void Translate(const SDL_Event& event, WindowEvents& out);
-    // Window points (the mouse) to drawable pixels.
-    engine::Vec2 PointsToPixels(float x, float y) const;
-
-    SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;
-    bool sdlStarted_ = false;
-    bool minimized_ = false;
-    bool mouseDown_ = false;
-    HeldKeys keys_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace render

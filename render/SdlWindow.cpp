@@ -1,16 +1,75 @@
-#include "render/Window.h"
-
+// The desktop's window: SDL2 with an OpenGL ES 3.0 context (render/Window.h).
 #include <SDL.h>
 
 #include <cmath>
 
+#include "render/Window.h"
+
 namespace render {
+
+struct Window::Impl {
+    bool Open(const WindowOptions& options, std::string& error);
+    void Close();
+    WindowEvents Pump(int waitMs);
+    int DrawableWidth() const;
+    int DrawableHeight() const;
+    void Translate(const SDL_Event& event, WindowEvents& out);
+    // Window points (the mouse) to drawable pixels.
+    engine::Vec2 PointsToPixels(float x, float y) const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool sdlStarted_ = false;
+    bool minimized_ = false;
+    bool mouseDown_ = false;
+    HeldKeys keys_;
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 Window::~Window() {
     Close();
 }
 
 bool Window::Open(const WindowOptions& options, std::string& error) {
+    return impl_->Open(options, error);
+}
+
+void Window::Close() {
+    impl_->Close();
+}
+
+bool Window::IsOpen() const {
+    return impl_->window_ != nullptr;
+}
+
+WindowEvents Window::Pump(int waitMs) {
+    return impl_->Pump(waitMs);
+}
+
+HeldKeys Window::Keys() const {
+    return impl_->keys_;
+}
+
+bool Window::Minimized() const {
+    return impl_->minimized_;
+}
+
+int Window::DrawableWidth() const {
+    return impl_->DrawableWidth();
+}
+
+int Window::DrawableHeight() const {
+    return impl_->DrawableHeight();
+}
+
+void Window::Swap() {
+    if (impl_->window_ != nullptr) {
+        SDL_GL_SwapWindow(impl_->window_);
+    }
+}
+
+bool Window::Impl::Open(const WindowOptions& options, std::string& error) {
     Close();
     if (options.width <= 0 || options.height <= 0) {
         error = "the window size " + std::to_string(options.width) + " x " +
@@ -52,7 +111,7 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
         Close();
         return false;
     }
-    if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) != 0) {
+    if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         error = std::string("SDL could not make the OpenGL ES context current: ") + SDL_GetError();
         Close();
         return false;
@@ -61,9 +120,9 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     return true;
 }
 
-void Window::Close() {
+void Window::Impl::Close() {
     if (context_ != nullptr) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        SDL_GL_DeleteContext(context_);
         context_ = nullptr;
     }
     if (window_ != nullptr) {
@@ -84,7 +143,7 @@ std::string Window::VideoDriver() {
     return name != nullptr ? name : "none";
 }
 
-int Window::DrawableWidth() const {
+int Window::Impl::DrawableWidth() const {
     int w = 0;
     int h = 0;
     if (window_ != nullptr) {
@@ -93,7 +152,7 @@ int Window::DrawableWidth() const {
     return w;
 }
 
-int Window::DrawableHeight() const {
+int Window::Impl::DrawableHeight() const {
     int w = 0;
     int h = 0;
     if (window_ != nullptr) {
@@ -106,19 +165,13 @@ bool Window::SetVsync(bool on) {
     return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
 }
 
-void Window::Swap() {
-    if (window_ != nullptr) {
-        SDL_GL_SwapWindow(window_);
-    }
-}
-
 void Window::SleepSeconds(double seconds) {
     if (seconds > 0.0) {
         SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
     }
 }
 
-engine::Vec2 Window::PointsToPixels(float x, float y) const {
+engine::Vec2 Window::Impl::PointsToPixels(float x, float y) const {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -130,7 +183,7 @@ engine::Vec2 Window::PointsToPixels(float x, float y) const {
     return engine::Vec2(x * sx, y * sy);
 }
 
-WindowEvents Window::Pump(int waitMs) {
+WindowEvents Window::Impl::Pump(int waitMs) {
     WindowEvents out;
     if (window_ == nullptr) {
         return out;
@@ -149,7 +202,7 @@ WindowEvents Window::Pump(int waitMs) {
     return out;
 }
 
-void Window::Translate(const SDL_Event& event, WindowEvents& out) {
+void Window::Impl::Translate(const SDL_Event& event, WindowEvents& out) {
     using engine::PointerEvent;
     using engine::PointerPhase;
     switch (event.type) {
