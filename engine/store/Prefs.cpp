@@ -367,6 +367,9 @@ bool Prefs::Save() {
         Log::Info("Prefs: saved " + file_.string() + " again");
         failure_.clear();
     }
+    if (afterSave_) {
+        afterSave_();
+    }
     return true;
 }
 

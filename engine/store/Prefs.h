@@ -17,6 +17,7 @@
 // process wrote stay.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ public:
     // On: every SetInt or DeleteKey that changes the store saves it at once (the game's store,
     // so that a killed process loses nothing). Off (the default): memory only until Save().
     void SetSaveOnWrite(bool on) { saveOnWrite_ = on; }
+    // Called after each save that wrote the file, once the file is in place (the browser copies
+    // its data folder into the page's persistent storage there). Not called for a failed save
+    // nor for one with nothing to write. An empty function removes it.
+    void SetAfterSave(std::function<void()> hook) { afterSave_ = std::move(hook); }
     const std::filesystem::path& File() const { return file_; }
 
     // A key is 1 to 128 bytes of printable ASCII (space to tilde).
@@ -83,6 +88,7 @@ private:
     // Keys set (a value) or deleted (none) since the last load or save.
     std::map<std::string, std::optional<int>> changes_;
     bool saveOnWrite_ = false;
+    std::function<void()> afterSave_;
     // Why the last save failed (it was logged; the next failures are not logged again).
     std::string failure_;
 };

@@ -552,6 +552,36 @@ TEST_F(PrefsTest, SaveOnWriteSavesEachChangeAtOnce) {
     EXPECT_EQ(ReadText(file), other);
 }
 
+// The hook sees the file as saved, once per save that wrote it: never for a write that changed
+// nothing, nor for a save that failed (until one works again).
+TEST_F(PrefsTest, AfterSaveHookRunsOnceForEachSaveThatWroteTheFile) {
+    std::vector<std::string> seen;  // the file's content each time the hook ran
+    auto Watch = [&seen](Prefs& prefs) {
+        prefs.SetAfterSave([&seen, &prefs] { seen.push_back(ReadText(prefs.File())); });
+    };
+    Prefs prefs(file);
+    prefs.SetSaveOnWrite(true);
+    Watch(prefs);
+    prefs.SetInt("level", 2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], ReadText(file));
+    EXPECT_NE(seen[0].find("\"level\": 2"), std::string::npos) << seen[0];
+    prefs.SetInt("level", 2);
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(seen.size(), 1u);
+    prefs.SetInt("level", 3);
+    EXPECT_EQ(seen.size(), 2u);
+
+    WriteText(dir / "plain-file", "x");
+    LogCapture log;
+    Prefs blocked(dir / "plain-file" / "prefs.json");  // A file cannot hold a folder.
+    seen.clear();
+    Watch(blocked);
+    blocked.SetInt("level", 5);
+    EXPECT_FALSE(blocked.Save());
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(PrefsTest, TemporaryFilesOfAKilledSaverGoAtTheNextSave) {
     WriteText(dir / "prefs.json.tmp-1-1", "{\"format\": \"thro");
     WriteText(dir / "prefs.json.tmp", "an older saver's, not ours");
