@@ -4,14 +4,10 @@
 
 #ifdef THRONG_HAS_RENDER
 
-#include <cmath>
 #include <filesystem>
 #include <iomanip>
-#include <memory>
 
-#include "app/Autopilot.h"
-#include "app/GameBoot.h"
-#include "engine/core/Engine.h"
+#include "app/PlaySession.h"
 #include "engine/core/Log.h"
 #include "game/registry.h"
 #include "render/PlayLoop.h"
@@ -64,44 +60,10 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const bool echo = engine::Log::Echo();
     engine::Log::SetEcho(!options.quiet);
 
-    engine::EngineConfig config;
-    config.assetsRoot = options.assets;
-    config.dataDir = options.dataDir;
-    config.seed = options.seed;
-    // The engine outlives the loop's window (declared first); the boot's scene factory is used
-    // by the engine and so outlives it too.
-    GameBoot boot;
-    auto engine = std::make_unique<engine::Engine>(config);
-    std::unique_ptr<Autopilot> autopilot;
-    if (options.autopilot) {
-        // Seeded as in `throng run`, so the same seed steers the same way.
-        autopilot =
-            std::make_unique<Autopilot>(static_cast<uint32_t>(options.seed ^ (options.seed >> 32)));
-    }
-    int code = 0;
-    if (!GameBoot::LoadPhysicsSettings(*engine, err) ||
-        !boot.Boot(*engine, options.sceneFile, err)) {
-        code = kBadInput;
-    }
-    render::PlayLoop loop(*engine);
+    PlaySession session;
+    int code = session.Open(options, {}, err);
     if (code == 0) {
-        render::PlayLoopOptions loopOptions;
-        loopOptions.width = options.width;
-        loopOptions.height = options.height;
-        loopOptions.frames = options.frames;
-        loopOptions.screenshotFile = options.screenshotFile;
-        loopOptions.fontFile = std::filesystem::path(options.assets) / "fonts" / "DejaVuSans.ttf";
-        std::string error;
-        if (!loop.Open(loopOptions, error)) {
-            err << "throng play: no window: " << error << "\n";
-            code = kPlayNoWindow;
-        }
-    }
-    if (code == 0) {
-        if (autopilot) {
-            loop.SetPilot([&autopilot](engine::Scene& scene) { return autopilot->Steer(scene); });
-        }
-        loop.SetFrameCheck([&boot, &err] { return !boot.TakeLoadFailure(err); });
+        render::PlayLoop& loop = session.Loop();
         std::string error;
         if (!loop.Run(error)) {
             err << "throng play: " << error << "\n";
@@ -116,8 +78,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     // In order: the store saved, then the window and SDL closed.
-    engine->Shutdown();
-    loop.Close();
+    session.Close();
     engine::Log::SetEcho(echo);
     return code;
 }

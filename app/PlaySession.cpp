@@ -1,0 +1,71 @@
+#include "app/PlaySession.h"
+
+#ifdef THRONG_HAS_RENDER
+
+#include <filesystem>
+#include <ostream>
+
+#include "app/Autopilot.h"
+#include "engine/core/Engine.h"
+#include "render/PlayLoop.h"
+
+namespace app {
+
+PlaySession::PlaySession() = default;
+
+PlaySession::~PlaySession() {
+    Close();
+}
+
+int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::ostream& err) {
+    Close();
+    err_ = &err;
+    engine::EngineConfig config;
+    config.assetsRoot = options.assets;
+    config.dataDir = options.dataDir;
+    config.seed = options.seed;
+    engine_ = std::make_unique<engine::Engine>(config);
+    if (prepare) {
+        prepare(*engine_);
+    }
+    if (options.autopilot) {
+        // Seeded as in `throng run`, so the same seed steers the same way.
+        autopilot_ =
+            std::make_unique<Autopilot>(static_cast<uint32_t>(options.seed ^ (options.seed >> 32)));
+    }
+    loop_ = std::make_unique<render::PlayLoop>(*engine_);
+    if (!GameBoot::LoadPhysicsSettings(*engine_, err) ||
+        !boot_.Boot(*engine_, options.sceneFile, err)) {
+        return kBadInput;
+    }
+    render::PlayLoopOptions loopOptions;
+    loopOptions.width = options.width;
+    loopOptions.height = options.height;
+    loopOptions.frames = options.frames;
+    loopOptions.screenshotFile = options.screenshotFile;
+    loopOptions.fontFile = std::filesystem::path(options.assets) / "fonts" / "DejaVuSans.ttf";
+    std::string error;
+    if (!loop_->Open(loopOptions, error)) {
+        err << "throng play: no window: " << error << "\n";
+        return kPlayNoWindow;
+    }
+    if (autopilot_) {
+        Autopilot* pilot = autopilot_.get();
+        loop_->SetPilot([pilot](engine::Scene& scene) { return pilot->Steer(scene); });
+    }
+    loop_->SetFrameCheck([this] { return !boot_.TakeLoadFailure(*err_); });
+    return 0;
+}
+
+void PlaySession::Close() {
+    if (engine_) {
+        engine_->Shutdown();
+    }
+    if (loop_) {
+        loop_->Close();
+    }
+}
+
+}  // namespace app
+
+#endif

@@ -1,0 +1,61 @@
+#pragma once
+// One windowed game, set up the way every front end with a window does it (`throng play` on the
+// desktop, the page in the browser): an engine on the given assets and data folder, the game
+// booted like `throng run` (the build into the stored level, or one scene file), the window and
+// its play loop open, the autopilot steering when asked for, and the frame check that ends the
+// run after a failed scene load. The desktop then runs the loop to its end; the browser steps it
+// once per animation frame.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/GameBoot.h"
+#include "app/PlayCommand.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace render {
+class PlayLoop;
+}
+
+namespace app {
+
+class Autopilot;
+
+class PlaySession {
+public:
+    PlaySession();
+    ~PlaySession();
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
+
+    // Makes the engine; `prepare` (may be empty) runs before the boot, for a front end to put in
+    // its services and store hooks. Then boots and opens the loop. Returns 0, kBadInput with the
+    // message on `err` for data that does not load, or kPlayNoWindow when no window could be
+    // opened.
+    using Prepare = std::function<void(engine::Engine&)>;
+    int Open(const PlayOptions& options, const Prepare& prepare, std::ostream& err);
+
+    engine::Engine& Engine() { return *engine_; }
+    render::PlayLoop& Loop() { return *loop_; }
+
+    // In order: the store saved (the engine's orderly shutdown), then the window closed. Safe to
+    // call twice.
+    void Close();
+
+    static constexpr int kBadInput = 2;
+
+private:
+    // The engine outlives the loop's window (it is made first and closed last); the boot's
+    // scene factory is used by the engine and so outlives it too.
+    GameBoot boot_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<render::PlayLoop> loop_;
+    std::ostream* err_ = nullptr;
+};
+
+}  // namespace app
