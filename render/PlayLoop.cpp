@@ -84,22 +84,22 @@ void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int he
     stick_.Handle(event);
 }
 
+void PlayLoop::Pause() {
+    // The touches under way will never report their end to this window.
+    stick_.ReleaseAll();
+    if (options_.frames == 0 && !paused_) {
+        paused_ = true;
+        engine::Log::Info("paused: the window lost focus; tap or click to go on");
+    }
+}
+
 void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightPx) {
-    const bool fixed = options_.frames > 0;
     if (events.quit) {
         quit_ = true;
         return;
     }
     if (events.focusLost) {
-        // The touches under way will never report their end to this window.
-        stick_.ReleaseAll();
-        if (!fixed && !paused_) {
-            paused_ = true;
-            engine::Log::Info("paused: the window lost focus; tap or click to go on");
-            if (pauseHook_) {
-                pauseHook_();
-            }
-        }
+        Pause();
     }
     for (const engine::PointerEvent& event : events.pointers) {
         if (paused_) {

@@ -81,10 +81,10 @@ public:
     void SetPilot(Pilot pilot) { pilot_ = std::move(pilot); }
     void SetFrameCheck(FrameCheck check) { check_ = std::move(check); }
 
-    // Called when the game pauses because the window lost focus or was hidden (the browser
-    // saves the store and flushes it to the page's storage there: a hidden page may never come
-    // back).
-    void SetPauseHook(std::function<void()> hook) { pauseHook_ = std::move(hook); }
+    // Pauses at once, as a window that lost focus does: the touches under way are dropped and
+    // the next tap or click resumes (a fixed-frame run never pauses). For a host that hears of
+    // the loss between frames and may get no frame until it is undone (a hidden page).
+    void Pause();
 
     // Plays until quit or the frame count. False with `error` when the frame check failed or
     // the screenshot could not be saved.
@@ -133,7 +133,6 @@ private:
     engine::FloatingJoystick stick_;
     Pilot pilot_;
     FrameCheck check_;
-    std::function<void()> pauseHook_;
     bool paused_ = false;
     bool quit_ = false;
     bool sceneHasStick_ = false;

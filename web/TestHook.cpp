@@ -1,0 +1,93 @@
+// What a test of the page reads of the game, through functions the page exports as
+// window.throngTest (web/shell.html). They only read: a test plays through the page's own
+// touches and taps like a player.
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/store/Prefs.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/player/PlayerManager.h"
+#include "render/CanvasLayout.h"
+#include "render/PlayLoop.h"
+#include "web/WebGame.h"
+
+extern "C" {
+
+// Frames of play drawn so far; -1 before the game runs.
+EMSCRIPTEN_KEEPALIVE int throng_test_frames() {
+    web::WebGame* game = web::WebGame::Current();
+    return game != nullptr ? game->Frames() : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int throng_test_paused() {
+    web::WebGame* game = web::WebGame::Current();
+    return game != nullptr && game->Session().Loop().Paused() ? 1 : 0;
+}
+
+// The stored "level" (the level to play next), 0 when absent or before the game runs.
+EMSCRIPTEN_KEEPALIVE int throng_test_stored_level() {
+    web::WebGame* game = web::WebGame::Current();
+    return game != nullptr ? game->Session().Engine().Store().GetInt("level") : 0;
+}
+
+// The build index of the scene being played; -1 before the game runs.
+EMSCRIPTEN_KEEPALIVE int throng_test_scene_index() {
+    web::WebGame* game = web::WebGame::Current();
+    return game != nullptr ? game->Session().Engine().ActiveSceneIndex() : -1;
+}
+
+// The player's leader's world position in out[0..2]; 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int throng_test_leader(double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr) {
+        return 0;
+    }
+    engine::Ref<game::PlayerManager> leader =
+        game->Session().Engine().ActiveScene().FindObjectOfType<game::PlayerManager>();
+    if (!leader) {
+        return 0;
+    }
+    const engine::Vec3 p = leader->GetEntity().Position();
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+    return 1;
+}
+
+// The rectangle, in drawing-buffer pixels (out = {left, top, right, bottom}), of the first
+// active, interactable button on an active canvas whose binding calls `method`
+// ("OnTapToContinue", "OnTapToRetry", ...); 0 when none shows.
+EMSCRIPTEN_KEEPALIVE int throng_test_button(const char* method, double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr) {
+        return 0;
+    }
+    render::PlayLoop& loop = game->Session().Loop();
+    const engine::Scene& scene = game->Session().Engine().ActiveScene();
+    for (engine::Canvas* canvas : render::ActiveCanvases(scene)) {
+        const render::CanvasMapping mapping =
+            render::MapCanvas(canvas, loop.DrawableWidth(), loop.DrawableHeight());
+        for (engine::Entity* entity : render::CanvasDrawOrder(*canvas)) {
+            engine::Ref<engine::Button> button = entity->GetComponent<engine::Button>();
+            engine::Ref<engine::RectTransform> rect = entity->GetComponent<engine::RectTransform>();
+            if (!button || !rect || !button->IsActive() || !button->Interactable() ||
+                button->method != method) {
+                continue;
+            }
+            const render::PixelRect pixels = mapping.ToPixels(rect->WorldRect());
+            out[0] = pixels.min.x;
+            out[1] = pixels.min.y;
+            out[2] = pixels.max.x;
+            out[3] = pixels.max.y;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // extern "C"
