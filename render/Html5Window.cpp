@@ -12,6 +12,7 @@
 // as minimised; visible again, focusGained.
 #include <GLES3/gl3.h>
 #include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -24,15 +25,17 @@ namespace {
 
 // The canvas's CSS box and the device's pixel ratio, in one call: out = {left, top, width,
 // height, devicePixelRatio}.
+// clang-format off
 EM_JS(void, throng_canvas_box, (double* out), {
     const canvas = document.getElementById('canvas');
-    const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
+    const r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
     HEAPF64[(out >> 3) + 0] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;
     HEAPF64[(out >> 3) + 2] = r.width;
     HEAPF64[(out >> 3) + 3] = r.height;
     HEAPF64[(out >> 3) + 4] = window.devicePixelRatio || 1;
 });
+// clang-format on
 
 constexpr const char* kCanvas = "#canvas";
 

@@ -16,6 +16,39 @@
 #include "render/PlayLoop.h"
 #include "web/WebGame.h"
 
+namespace {
+
+// The rectangle, in drawing-buffer pixels (out = {left, top, right, bottom}), of the first
+// entity drawn on an active canvas that `match` accepts; false when none shows.
+template <class Match>
+bool UiRect(const Match& match, double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr) {
+        return false;
+    }
+    render::PlayLoop& loop = game->Session().Loop();
+    const engine::Scene& scene = game->Session().Engine().ActiveScene();
+    for (engine::Canvas* canvas : render::ActiveCanvases(scene)) {
+        const render::CanvasMapping mapping =
+            render::MapCanvas(canvas, loop.DrawableWidth(), loop.DrawableHeight());
+        for (engine::Entity* entity : render::CanvasDrawOrder(*canvas)) {
+            engine::Ref<engine::RectTransform> rect = entity->GetComponent<engine::RectTransform>();
+            if (!rect || !match(*entity)) {
+                continue;
+            }
+            const render::PixelRect pixels = mapping.ToPixels(rect->WorldRect());
+            out[0] = pixels.min.x;
+            out[1] = pixels.min.y;
+            out[2] = pixels.max.x;
+            out[3] = pixels.max.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" {
 
 // Frames of play drawn so far; -1 before the game runs.
@@ -59,35 +92,24 @@ EMSCRIPTEN_KEEPALIVE int throng_test_leader(double* out) {
     return 1;
 }
 
-// The rectangle, in drawing-buffer pixels (out = {left, top, right, bottom}), of the first
-// active, interactable button on an active canvas whose binding calls `method`
-// ("OnTapToContinue", "OnTapToRetry", ...); 0 when none shows.
+// The first active, interactable button whose binding calls `method` ("OnTapToContinue",
+// "OnTapToRetry", ...).
 EMSCRIPTEN_KEEPALIVE int throng_test_button(const char* method, double* out) {
-    web::WebGame* game = web::WebGame::Current();
-    if (game == nullptr) {
-        return 0;
-    }
-    render::PlayLoop& loop = game->Session().Loop();
-    const engine::Scene& scene = game->Session().Engine().ActiveScene();
-    for (engine::Canvas* canvas : render::ActiveCanvases(scene)) {
-        const render::CanvasMapping mapping =
-            render::MapCanvas(canvas, loop.DrawableWidth(), loop.DrawableHeight());
-        for (engine::Entity* entity : render::CanvasDrawOrder(*canvas)) {
-            engine::Ref<engine::Button> button = entity->GetComponent<engine::Button>();
-            engine::Ref<engine::RectTransform> rect = entity->GetComponent<engine::RectTransform>();
-            if (!button || !rect || !button->IsActive() || !button->Interactable() ||
-                button->method != method) {
-                continue;
-            }
-            const render::PixelRect pixels = mapping.ToPixels(rect->WorldRect());
-            out[0] = pixels.min.x;
-            out[1] = pixels.min.y;
-            out[2] = pixels.max.x;
-            out[3] = pixels.max.y;
-            return 1;
-        }
-    }
-    return 0;
+    return UiRect(
+               [method](const engine::Entity& entity) {
+                   engine::Ref<engine::Button> button = entity.GetComponent<engine::Button>();
+                   return button && button->IsActive() && button->Interactable() &&
+                          button->method == method;
+               },
+               out)
+               ? 1
+               : 0;
+}
+
+// The first UI entity of that name drawn on an active canvas ("Scoreboard", "LevelLabel", ...).
+EMSCRIPTEN_KEEPALIVE int throng_test_ui_rect(const char* name, double* out) {
+    return UiRect([name](const engine::Entity& entity) { return entity.Name() == name; }, out) ? 1
+                                                                                               : 0;
 }
 
 }  // extern "C"

@@ -15,10 +15,12 @@
 namespace {
 
 // The page's side of the conversation (web/shell.html defines Module.throngPage).
+// clang-format off
 EM_JS(void, throng_page_first_frame, (), { Module.throngPage.firstFrame(); });
 EM_JS(void, throng_page_paused, (int paused), { Module.throngPage.paused(!!paused); });
 EM_JS(void, throng_page_failed, (const char* message),
       { Module.throngPage.failed(UTF8ToString(message)); });
+// clang-format on
 
 std::unique_ptr<web::WebGame>& Instance() {
     static std::unique_ptr<web::WebGame> game;

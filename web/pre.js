@@ -13,11 +13,22 @@
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir('/data');
+  var hasIndexedDB = false;
+  try {
+    hasIndexedDB = typeof indexedDB !== 'undefined' && !!indexedDB;
+  } catch (e) {
+    // Reading it throws where storage is forbidden (some sandboxed frames).
+  }
+  if (!hasIndexedDB) {
+    console.warn('[warning] this browser offers no browser storage (IndexedDB); the game plays, ' +
+                 'but its progress is lost when the page closes');
+    return;
+  }
   try {
     FS.mount(IDBFS, {}, '/data');
   } catch (e) {
     console.warn('[warning] the browser storage could not be mounted (' + e +
-                 '); progress will not be kept after this page closes');
+                 '); the game plays, but its progress is lost when the page closes');
     return;
   }
   addRunDependency('throng-data');
@@ -115,6 +126,28 @@ Module.throngStorage = (function () {
       stackRestore(top);
     }
   }
+  // A C function that takes a text and fills a rectangle in drawing-buffer pixels, as a page
+  // rectangle in CSS pixels {x, y, width, height}.
+  function pageRect(name, text) {
+    var r = doubles(name, 4, function () {
+      var size = lengthBytesUTF8(text) + 1;
+      var bytes = stackAlloc(size);
+      stringToUTF8(text, bytes, size);
+      return [bytes];
+    });
+    if (!r) {
+      return null;
+    }
+    var canvas = document.getElementById('canvas');
+    var box = canvas.getBoundingClientRect();
+    var scale = canvas.width > 0 ? box.width / canvas.width : 1;
+    return {
+      x: box.left + r[0] * scale,
+      y: box.top + r[1] * scale,
+      width: (r[2] - r[0]) * scale,
+      height: (r[3] - r[1]) * scale,
+    };
+  }
   function integer(name, none) {
     var f = call(name);
     return f ? f() : none;
@@ -133,26 +166,9 @@ Module.throngStorage = (function () {
       return p ? {x: p[0], y: p[1], z: p[2]} : null;
     },
     // The page rectangle (CSS pixels) of the showing button bound to `method`, or null.
-    button: function (method) {
-      var r = doubles('throng_test_button', 4, function () {
-        var size = lengthBytesUTF8(method) + 1;
-        var text = stackAlloc(size);
-        stringToUTF8(method, text, size);
-        return [text];
-      });
-      if (!r) {
-        return null;
-      }
-      var canvas = document.getElementById('canvas');
-      var box = canvas.getBoundingClientRect();
-      var scale = canvas.width > 0 ? box.width / canvas.width : 1;
-      return {
-        x: box.left + r[0] * scale,
-        y: box.top + r[1] * scale,
-        width: (r[2] - r[0]) * scale,
-        height: (r[3] - r[1]) * scale,
-      };
-    },
+    button: function (method) { return pageRect('throng_test_button', method); },
+    // The page rectangle (CSS pixels) of the UI entity of that name on a showing canvas, or null.
+    uiRect: function (name) { return pageRect('throng_test_ui_rect', name); },
     // Whether a flush to the browser storage runs or waits, and how many have finished.
     storageBusy: function () { return Module.throngStorage.busy(); },
     storageFlushes: function () { return Module.throngStorage.flushes(); },

@@ -1,0 +1,367 @@
+// The game's web page in a phone's browser: headless chromium (SwiftShader's WebGL 2) through
+// playwright-core, in a phone-sized context with touch. The page is the web build's folder
+// (THRONG_WEB_PAGE, default build/web/page), served from 127.0.0.1 by scripts/web-server.mjs;
+// chromium is THRONG_CHROMIUM or the first of chromium, chromium-browser, google-chrome on the
+// PATH. The tests read the game through window.throngTest (web/pre.js), which only reads; they
+// play through touches and taps like a player.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { startServer } from '../../scripts/web-server.mjs';
+import { decodePng, pixelsIn } from './png.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const pageDir = path.resolve(repo, process.env.THRONG_WEB_PAGE || 'build/web/page');
+
+// The phone: 390 x 844 CSS pixels at device scale 2, touch, a mobile viewport.
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true,
+                hasTouch: true };
+// What the page may load in all, as sent (gzip): the game, its assets and the page.
+const TRANSFER_BUDGET = 1.5 * 1024 * 1024;
+// How long the autopilot may take to win the first level, in the browser's real time.
+const WIN_TIMEOUT_MS = 90_000;
+
+function findChromium() {
+  if (process.env.THRONG_CHROMIUM) {
+    return process.env.THRONG_CHROMIUM;
+  }
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
+      const file = path.join(dir, name);
+      if (dir && existsSync(file)) {
+        return file;
+      }
+    }
+  }
+  throw new Error('no chromium on the PATH; set THRONG_CHROMIUM to the browser to test with');
+}
+
+let browser;
+let server;
+let baseUrl;
+
+before(async () => {
+  if (!existsSync(path.join(pageDir, 'index.html'))) {
+    throw new Error(`${pageDir}/index.html is missing: build the page first (scripts/web build)`);
+  }
+  ({ server, url: baseUrl } = await startServer({ root: pageDir, host: '127.0.0.1', port: 0 }));
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      // WebGL 2 on the CPU: no GPU here.
+      '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      // The machine has no network but the loopback: no calls out, no waiting on them.
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run', '--disable-quic', '--disable-default-apps',
+      // Animation frames keep their pace in a page that has no window on a screen.
+      '--disable-renderer-backgrounding', '--disable-background-timer-throttling',
+      '--disable-backgrounding-occluded-windows',
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A new phone (its own, empty storage unless `context` is given) on the page; resolves once the
+// game has drawn its first frame. `messages` collects the console's lines and the page's
+// uncaught errors; `bytes` what the page loaded, as sent.
+async function openGame({ query = '', context = null, initScript = null } = {}) {
+  const ownContext = context || (await browser.newContext(PHONE));
+  if (initScript) {
+    await ownContext.addInitScript(initScript);
+  }
+  const page = await ownContext.newPage();
+  const messages = [];
+  const responses = [];
+  page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
+  page.on('requestfinished', (r) => responses.push(r));
+  const started = Date.now();
+  await page.goto(baseUrl + query);
+  await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
+                             null, { timeout: 30_000 });
+  const firstFrameMs = await page.evaluate(() => window.throngFirstFrameMs());
+  return { context: ownContext, page, messages, responses, started, firstFrameMs };
+}
+
+async function transferredBytes(responses) {
+  let total = 0;
+  for (const request of responses) {
+    const sizes = await request.sizes();
+    total += sizes.responseBodySize + sizes.responseHeadersSize;
+  }
+  return total;
+}
+
+function errorsIn(messages) {
+  return messages.filter((m) => m.type === 'error' || m.type === 'pageerror');
+}
+
+const game = {
+  frames: (page) => page.evaluate(() => throngTest.frames()),
+  paused: (page) => page.evaluate(() => throngTest.paused()),
+  leader: (page) => page.evaluate(() => throngTest.leaderPosition()),
+  sceneIndex: (page) => page.evaluate(() => throngTest.sceneIndex()),
+  storedLevel: (page) => page.evaluate(() => throngTest.storedLevel()),
+  uiRect: (page, name) => page.evaluate((n) => throngTest.uiRect(n), name),
+  button: (page, method) => page.evaluate((m) => throngTest.button(m), method),
+};
+
+async function waitForFrames(page, count) {
+  const start = await game.frames(page);
+  await page.waitForFunction((n) => throngTest.frames() >= n, start + count, { timeout: 20_000 });
+}
+
+// The page as the browser hides it (another tab, another app, a locked phone) or shows it again.
+// Headless chromium has no screen to leave, so the test sets what the document reports and sends
+// the event the browser sends.
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible',
+                                                         configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// A finger dragged through `points` (CSS pixels), `stepMs` apart, then held and lifted; other
+// fingers given in `others` (by step index) go down and move as well, never lifting before it.
+async function touchDrag(page, points, { stepMs = 50, holdMs = 0, others = [] } = {}) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  const active = new Map();
+  const list = () => [...active.entries()].map(([id, p]) => ({ id, x: p.x, y: p.y }));
+  active.set(1, points[0]);
+  await send('touchStart', list());
+  for (let i = 1; i < points.length; ++i) {
+    for (const other of others) {
+      if (other.step === i) {
+        active.set(other.id, other.at);
+        await send('touchStart', list());
+      } else if (active.has(other.id) && other.moveBy) {
+        const p = active.get(other.id);
+        active.set(other.id, { x: p.x + other.moveBy.x, y: p.y + other.moveBy.y });
+      }
+    }
+    active.set(1, points[i]);
+    await send('touchMove', list());
+    await page.waitForTimeout(stepMs);
+  }
+  if (holdMs > 0) {
+    await page.waitForTimeout(holdMs);
+  }
+  active.clear();
+  await send('touchEnd', []);
+  await cdp.detach();
+}
+
+describe('the game in a phone browser', () => {
+  test('loads with no console errors, within the transfer budget, and draws soon', async (t) => {
+    const { context, page, messages, responses, started, firstFrameMs } = await openGame();
+    await waitForFrames(page, 30);
+    const bytes = await transferredBytes(responses);
+    t.diagnostic(`first frame ${firstFrameMs.toFixed(0)} ms after the page started loading ` +
+                 `(${Date.now() - started} ms of wall time for the test)`);
+    t.diagnostic(`transferred ${(bytes / 1024).toFixed(0)} KiB in ${responses.length} requests`);
+    assert.deepEqual(errorsIn(messages), []);
+    assert.ok(bytes <= TRANSFER_BUDGET, `the page loaded ${bytes} bytes, over ${TRANSFER_BUDGET}`);
+    // Loosely: a hung or crawling start fails, a busy machine does not.
+    assert.ok(firstFrameMs < 15_000, `first frame after ${firstFrameMs} ms`);
+    // The loading notice is gone and the canvas fills the phone's screen at its pixel ratio.
+    const layout = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { loading: document.getElementById('loading').hidden, width: r.width,
+               height: r.height, bufferWidth: c.width, bufferHeight: c.height,
+               scrollable: document.scrollingElement.scrollHeight > innerHeight,
+               touchAction: getComputedStyle(c).touchAction };
+    });
+    assert.deepEqual(layout, { loading: true, width: 390, height: 844, bufferWidth: 780,
+                               bufferHeight: 1688, scrollable: false, touchAction: 'none' });
+    await context.close();
+  });
+
+  test('holds its frame rate at device scale 2 in level 1', async (t) => {
+    const { context, page } = await openGame();
+    await waitForFrames(page, 30);
+    const seconds = 3;
+    const before = await game.frames(page);
+    await page.waitForTimeout(seconds * 1000);
+    const fps = ((await game.frames(page)) - before) / seconds;
+    t.diagnostic(`${fps.toFixed(1)} frames a second by the game's own count over ${seconds} s`);
+    // Measured and reported; only a game that hardly moves fails here (SwiftShader shares the
+    // machine's cores with whatever else runs).
+    assert.ok(fps >= 5, `${fps} frames a second`);
+    await context.close();
+  });
+
+  test('a screenshot shows the arena, the teams\' colours and the HUD where they belong', async () => {
+    const { context, page } = await openGame();
+    await waitForFrames(page, 20);
+    const dpr = PHONE.deviceScaleFactor;
+    const shot = decodePng(await page.screenshot());
+    assert.equal(shot.width, 390 * dpr);
+    const toImage = (r) => ({ x: r.x * dpr, y: r.y * dpr, width: r.width * dpr,
+                              height: r.height * dpr });
+    const teamColour = (name) => JSON.parse(readFileSync(path.join(repo, 'assets/teams',
+                                                                    `${name}.json`))).teamColor
+      .slice(0, 3).map((c) => Math.round(c * 255));
+    const near = (p, c, tolerance) => p.every((v, i) => Math.abs(v - c[i]) <= tolerance);
+    const share = (pixels, test) => pixels.filter(test).length / Math.max(1, pixels.length);
+
+    // The scoreboard lists both teams of level 1 in their own colours (flat text colours).
+    const board = await game.uiRect(page, 'Scoreboard');
+    assert.ok(board, 'the scoreboard shows');
+    const boardPixels = pixelsIn(shot, toImage(board));
+    for (const team of ['Player', 'Red']) {
+      const colour = teamColour(team);
+      const count = boardPixels.filter((p) => near(p, colour, 40)).length;
+      assert.ok(count >= 30, `${count} pixels of ${team}'s colour ${colour} in the scoreboard`);
+    }
+    // The level label: white text on its dark panel.
+    const label = await game.uiRect(page, 'LevelLabel');
+    assert.ok(label, 'the level label shows');
+    const labelPixels = pixelsIn(shot, toImage(label));
+    const white = share(labelPixels, (p) => p.every((v) => v > 200));
+    assert.ok(white > 0.01, `white text in the label (${white})`);
+    assert.ok(share(labelPixels, (p) => p.every((v) => v < 110)) > 0.3, 'a dark panel behind it');
+
+    // The arena: above the HUD's panels the floor fills the view, lit grey-green (its grid
+    // lines a little lighter), neither black nor the page's background.
+    const floor = pixelsIn(shot, { x: 0.35 * shot.width, y: 0.02 * shot.height,
+                                   width: 0.3 * shot.width, height: 0.03 * shot.height });
+    const ground = JSON.parse(readFileSync(path.join(repo, 'assets/materials/Ground.json'))).color;
+    const greenish = (p) => p[1] >= p[2] && p[1] >= p[0] - 8 && p[1] > 60 && p[1] < 230;
+    assert.ok(ground[1] >= ground[0] && ground[1] >= ground[2], 'the ground material is green-grey');
+    assert.ok(share(floor, greenish) > 0.8, 'the floor shows at the top of the view');
+    // The player's leader stands at the centre of the lower half, on its base, in its team's
+    // blue: blue dominates there.
+    const centre = pixelsIn(shot, { x: 0.4 * shot.width, y: 0.55 * shot.height,
+                                    width: 0.2 * shot.width, height: 0.2 * shot.height });
+    assert.ok(share(centre, (p) => p[2] > p[0] + 60 && p[2] > p[1] + 20) > 0.5,
+              'the player\'s blue under the leader');
+    await context.close();
+  });
+
+  test('a touch drag moves the leader the way of the drag; a second finger does not steer',
+       async () => {
+    const { context, page } = await openGame();
+    await waitForFrames(page, 10);
+    // Screen right is world +x, screen up is world +z (the camera looks along +z).
+    const cases = [
+      { name: 'right', by: { x: 90, y: 0 }, expect: { x: 1, z: 0 } },
+      { name: 'up', by: { x: 0, y: -90 }, expect: { x: 0, z: 1 } },
+      { name: 'left, with a second finger dragging down', by: { x: -90, y: 0 },
+        expect: { x: -1, z: 0 },
+        others: [{ id: 2, step: 3, at: { x: 300, y: 300 }, moveBy: { x: 0, y: 25 } }] },
+    ];
+    for (const c of cases) {
+      const start = await game.leader(page);
+      assert.ok(start, 'the leader is there');
+      const from = { x: 195, y: 560 };
+      const steps = 6;
+      const points = Array.from({ length: steps + 1 }, (_, i) => ({
+        x: from.x + (c.by.x * i) / steps, y: from.y + (c.by.y * i) / steps }));
+      await touchDrag(page, points, { holdMs: 900, others: c.others || [] });
+      const end = await game.leader(page);
+      const dx = end.x - start.x;
+      const dz = end.z - start.z;
+      const distance = Math.hypot(dx, dz);
+      assert.ok(distance > 1, `${c.name}: the leader moved ${distance.toFixed(2)} units`);
+      const along = (dx * c.expect.x + dz * c.expect.z) / distance;
+      assert.ok(along > 0.8, `${c.name}: moved (${dx.toFixed(2)}, ${dz.toFixed(2)})`);
+    }
+    await context.close();
+  });
+
+  test('the autopilot wins level 1, continue loads level 2, and a reload starts there',
+       async (t) => {
+    const { context, page, messages } = await openGame({ query: '?autopilot=1' });
+    assert.equal(await game.sceneIndex(page), 1);
+    const won = Date.now();
+    await page.waitForFunction(() => throngTest.button('OnTapToContinue') !== null, null,
+                               { timeout: WIN_TIMEOUT_MS, polling: 250 });
+    t.diagnostic(`won level 1 in ${((Date.now() - won) / 1000).toFixed(1)} s`);
+    assert.equal(await game.storedLevel(page), 2, 'the win is stored');
+    const button = await game.button(page, 'OnTapToContinue');
+    await page.touchscreen.tap(button.x + button.width / 2, button.y + button.height / 2);
+    await page.waitForFunction(() => throngTest.sceneIndex() === 2, null, { timeout: 10_000 });
+    // Flushed to IndexedDB (a flush after the save is under way or done).
+    await page.waitForFunction(() => !throngTest.storageBusy() && throngTest.storageFlushes() > 0);
+    assert.deepEqual(errorsIn(messages), []);
+
+    await page.reload();
+    await page.waitForFunction(() => window.throngFirstFrameMs() !== null, null,
+                               { timeout: 30_000 });
+    assert.equal(await game.storedLevel(page), 2);
+    assert.equal(await game.sceneIndex(page), 2, 'the reload boots into level 2');
+    await context.close();
+  });
+
+  test('hiding the page pauses the game and saves; back, it waits paused for a tap', async () => {
+    const { context, page } = await openGame();
+    await waitForFrames(page, 10);
+    const flushes = await page.evaluate(() => throngTest.storageFlushes());
+    await setHidden(page, true);
+    assert.equal(await game.paused(page), true, 'paused the moment the page is hidden');
+    await page.waitForFunction((n) => throngTest.storageFlushes() > n && !throngTest.storageBusy(),
+                               flushes);
+    const hiddenFrames = await game.frames(page);
+    await page.waitForTimeout(300);
+    assert.equal(await game.frames(page), hiddenFrames, 'no frames of play while hidden');
+
+    await setHidden(page, false);
+    await page.waitForTimeout(300);
+    assert.equal(await game.paused(page), true, 'still paused when shown again');
+    assert.equal(await game.frames(page), hiddenFrames, 'no frames of play until a tap');
+    assert.equal(await page.evaluate(() => document.getElementById('paused').hidden), false,
+                 'the pause notice shows');
+    await page.touchscreen.tap(195, 500);
+    await page.waitForFunction(() => !throngTest.paused());
+    await waitForFrames(page, 5);
+    assert.equal(await page.evaluate(() => document.getElementById('paused').hidden), true);
+    await context.close();
+  });
+
+  test('without usable browser storage the game warns and still plays', async () => {
+    const { context, page, messages } = await openGame({
+      initScript: () => {
+        Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+      },
+    });
+    await waitForFrames(page, 10);
+    assert.ok(messages.some((m) => m.type === 'warning' && /browser storage/.test(m.text)),
+              JSON.stringify(messages));
+    assert.deepEqual(errorsIn(messages), []);
+    assert.equal(await game.storedLevel(page), 1, 'the store works in memory');
+    await context.close();
+  });
+
+  test('without WebGL 2 the page says so instead of staying blank', async () => {
+    const context = await browser.newContext(PHONE);
+    await context.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : original.call(this, type, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    const requests = [];
+    page.on('request', (r) => requests.push(new URL(r.url()).pathname));
+    await page.goto(baseUrl);
+    const message = page.locator('#message');
+    await message.waitFor({ state: 'visible' });
+    assert.match(await message.innerText(), /WebGL 2/);
+    assert.deepEqual(requests.filter((p) => /\.(js|wasm|data)$/.test(p)), [],
+                     'the game\'s files are not downloaded');
+    await context.close();
+  });
+});
