@@ -1,7 +1,7 @@
 #include "app/ArgNumbers.h"
 
-#include <charconv>
-#include <system_error>
+#include <cstdlib>
+#include <string>
 
 namespace app {
 
@@ -48,18 +48,12 @@ bool ParseDecimal(std::string_view text, double max, double& out) {
     if (digits == 0 || dots > 1) {
         return false;
     }
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    // Digits and one dot only: from_chars reads all of it. It reports result_out_of_range for
-    // a value too large for a double, and for one too small to tell from zero (a whole part of
-    // zeros only), which is zero for every use here.
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range &&
-        text.substr(0, text.find('.')).find_first_not_of('0') == std::string_view::npos) {
-        value = 0.0;
-    } else if (ec != std::errc() || ptr != end) {
-        return false;
-    }
+    // Digits and one dot only: strtod reads all of it, rounded to the nearest double in every
+    // build (the C library's reading is exact), with no locale in play: the program keeps the
+    // "C" locale. A value too large for a double reads as infinity and is refused below; one
+    // too small to tell from zero reads as zero (or next to it), which is zero for every use here.
+    const std::string whole(text);
+    const double value = std::strtod(whole.c_str(), nullptr);
     if (!(value <= max)) {
         return false;
     }

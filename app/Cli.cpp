@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "app/HeadlessRun.h"
 #include "app/PlayCommand.h"
 #include "app/PrefsCommand.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Quote.h"
 
 namespace app {
@@ -42,12 +42,6 @@ struct NumberArg {
     const char* option;
     std::string text;
 };
-
-std::string DecimalText(double value) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
-}
 
 CLI::Option* AddNumber(CLI::App* cmd, NumberArg& arg, const std::string& help,
                        const std::string& typeName) {
@@ -82,7 +76,8 @@ bool ReadSeconds(const char* command, const NumberArg& arg, double max, double& 
         return true;
     }
     BadNumber(command, arg,
-              "a number of seconds from 0 to " + DecimalText(max) + ", such as 90 or 2.5", err);
+              "a number of seconds from 0 to " + engine::ShortestText(max) + ", such as 90 or 2.5",
+              err);
     return false;
 }
 
@@ -139,7 +134,7 @@ int RunCli(int argc, const char* const* argv) {
 
     RunOptions run;
     NumberArg runSeed{"--seed", std::to_string(run.seed)};
-    NumberArg runSeconds{"--seconds", DecimalText(run.seconds)};
+    NumberArg runSeconds{"--seconds", engine::ShortestText(run.seconds)};
     NumberArg runLevels{"--levels", std::to_string(run.levels)};
     CLI::App* runCmd = cli.add_subcommand(
         "run",
@@ -154,7 +149,7 @@ int RunCli(int argc, const char* const* argv) {
     AddNumber(runCmd, runSeed, "Seed of the random generator: 0 to 18446744073709551615", "N");
     AddNumber(runCmd, runSeconds,
               "Game seconds each level may take before it counts as a timeout: 0 to " +
-                  DecimalText(kMaxLevelSeconds) + ", such as 90 or 2.5",
+                  engine::ShortestText(kMaxLevelSeconds) + ", such as 90 or 2.5",
               "S");
     runCmd->add_flag("--autopilot", run.autopilot, "A bot steers the joystick");
     runCmd->add_option("--input", run.inputFile,

@@ -10,7 +10,7 @@
 namespace engine {
 
 Scene::Scene(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), physics_(std::make_unique<PhysicsSystem>(*this)) {}
+    : engine_(&engine), name_(std::move(name)), physics_(std::make_unique<PhysicsSystem>()) {}
 
 Scene::~Scene() {
     Unload();

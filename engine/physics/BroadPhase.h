@@ -189,9 +189,12 @@ inline uint32_t BroadPhase::GroupHits(const Probe& p, uint32_t k) const {
     uint32_t bits = 0;
     for (uint32_t i = 0; i < kGroup; ++i) {
         uint32_t j = k + i;
-        bool hit = (p.minX <= maxX_[j]) & (minX_[j] <= p.maxX) & (p.minZ <= maxZ_[j]) &
-                   (minZ_[j] <= p.maxZ) & (p.minY <= maxY_[j]) & (minY_[j] <= p.maxY);
-        bits |= static_cast<uint32_t>(hit) << i;
+        // All six tests, no early out: the loop stays free of branches.
+        uint32_t hit =
+            static_cast<uint32_t>(p.minX <= maxX_[j]) & static_cast<uint32_t>(minX_[j] <= p.maxX) &
+            static_cast<uint32_t>(p.minZ <= maxZ_[j]) & static_cast<uint32_t>(minZ_[j] <= p.maxZ) &
+            static_cast<uint32_t>(p.minY <= maxY_[j]) & static_cast<uint32_t>(minY_[j] <= p.maxY);
+        bits |= hit << i;
     }
     return bits;
 #endif

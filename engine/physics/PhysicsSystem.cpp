@@ -42,7 +42,7 @@ void ForActiveScripts(Entity& e, F&& hook) {
 }
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(Scene& scene) : scene_(&scene) {}
+PhysicsSystem::PhysicsSystem() = default;
 PhysicsSystem::~PhysicsSystem() = default;
 
 void PhysicsSystem::AddBody(RigidBody& body) {

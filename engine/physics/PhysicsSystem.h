@@ -11,11 +11,10 @@ namespace engine {
 
 class Collider;
 class RigidBody;
-class Scene;
 
 class PhysicsSystem {
 public:
-    explicit PhysicsSystem(Scene& scene);
+    PhysicsSystem();
     ~PhysicsSystem();
 
     void AddBody(RigidBody& body);
@@ -43,7 +42,6 @@ private:
     // Whether `body` is the body in the world under `id` (a collider's body as last synced).
     bool IsKnownBody(uint32_t id, const Ref<RigidBody>& body) const;
 
-    Scene* scene_;
     PhysicsWorld world_;
     std::vector<RigidBody*> bodies_;    // by body id
     std::vector<Collider*> colliders_;  // by collider id

@@ -134,7 +134,8 @@ Script* FindComponentByName(Entity& e, const std::string& typeName) {
         return nullptr;
     }
     for (const auto& s : e.Scripts()) {
-        if (s->IsAlive() && std::type_index(typeid(*s)) == info->type) {
+        const Script& script = *s;
+        if (script.IsAlive() && std::type_index(typeid(script)) == info->type) {
             return s.get();
         }
     }

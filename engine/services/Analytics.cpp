@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 
 namespace engine {
 namespace {
@@ -22,9 +22,7 @@ nlohmann::ordered_json ScoreValue(float score) {
     if (!std::isfinite(score)) {
         return nullptr;
     }
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, score);
-    return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
+    return std::strtod(ShortestText(score).c_str(), nullptr);
 }
 
 }  // namespace

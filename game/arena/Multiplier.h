@@ -6,7 +6,7 @@
 #include "engine/core/Script.h"
 
 namespace engine {
-class Template;
+struct Template;
 }
 
 namespace game {

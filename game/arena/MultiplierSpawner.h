@@ -10,7 +10,7 @@
 #include "engine/routine/Routine.h"
 
 namespace engine {
-class Template;
+struct Template;
 }
 
 namespace game {
