@@ -27,7 +27,7 @@ namespace {
 // height, devicePixelRatio}.
 // clang-format off
 EM_JS(void, throng_canvas_box, (double* out), {
-    const canvas = document.getElementById('canvas');
+    const canvas = document.getElementById("canvas");
     const r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
     HEAPF64[(out >> 3) + 0] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;

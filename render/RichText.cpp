@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace render {
@@ -31,10 +32,17 @@ bool ParseSize(std::string_view v, float& out) {
     if (v.size() > 2 && v.substr(v.size() - 2) == "px") {
         v.remove_suffix(2);
     }
-    float value = 0.0f;
-    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (ec != std::errc() || ptr != v.data() + v.size() || !(value > 0.0f) ||
-        !std::isfinite(value)) {
+    // Plain decimal text only ("24", "18.5", "2e1"), read by strtof on a copy: the browser
+    // build's C++ library has no floating-point from_chars. What strtof takes beyond that
+    // (leading spaces, a sign, hexadecimal, "inf") is refused before it reads.
+    if (v.empty() || v.find_first_not_of("0123456789.eE-") != std::string_view::npos ||
+        v.front() == '-') {
+        return false;
+    }
+    const std::string text(v);
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(value > 0.0f) || !std::isfinite(value)) {
         return false;
     }
     out = value;

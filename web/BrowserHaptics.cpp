@@ -7,7 +7,7 @@ namespace {
 
 // clang-format off
 EM_JS(void, throng_vibrate, (int ms), {
-    if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') {
+    if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") {
         return;
     }
     // Before the player's first tap the browser refuses (with a complaint in its console).

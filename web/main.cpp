@@ -17,7 +17,7 @@ namespace {
 // The address's search part ("?autopilot=1"), cut to the buffer's size.
 // clang-format off
 EM_JS(void, throng_page_query, (char* out, int size),
-      { stringToUTF8(location.search || '', out, size); });
+      { stringToUTF8(location.search || "", out, size); });
 // clang-format on
 
 }  // namespace
