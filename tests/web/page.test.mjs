@@ -189,6 +189,29 @@ describe('the game in a phone browser', () => {
     await context.close();
   });
 
+  test('follows a rotation at the device\'s pixel ratio, capped at 2', async () => {
+    const cases = [
+      { dpr: 2, portrait: [780, 1688], landscape: [1688, 780] },
+      { dpr: 3, portrait: [780, 1688], landscape: [1688, 780] },  // capped: 2 pixels per CSS pixel
+      { dpr: 1, portrait: [390, 844], landscape: [844, 390] },
+    ];
+    for (const c of cases) {
+      const context = await browser.newContext({ ...PHONE, deviceScaleFactor: c.dpr });
+      const { page } = await openGame({ context });
+      const buffer = () => page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        return [canvas.width, canvas.height];
+      });
+      assert.deepEqual(await buffer(), c.portrait, `device scale ${c.dpr}, portrait`);
+      await page.setViewportSize({ width: 844, height: 390 });
+      await page.waitForFunction((w) => document.getElementById('canvas').width === w,
+                                 c.landscape[0], { timeout: 5_000 }).catch(() => {});
+      assert.deepEqual(await buffer(), c.landscape, `device scale ${c.dpr}, landscape`);
+      await waitForFrames(page, 3);
+      await context.close();
+    }
+  });
+
   test('holds its frame rate at device scale 2 in level 1', async (t) => {
     const { context, page } = await openGame();
     await waitForFrames(page, 30);
@@ -251,7 +274,7 @@ describe('the game in a phone browser', () => {
     await context.close();
   });
 
-  test('a touch drag moves the leader the way of the drag; a second finger does not steer',
+  test('a drag (finger or mouse) moves the leader its way; a second finger does not steer',
        async () => {
     const { context, page } = await openGame();
     await waitForFrames(page, 10);
@@ -262,6 +285,7 @@ describe('the game in a phone browser', () => {
       { name: 'left, with a second finger dragging down', by: { x: -90, y: 0 },
         expect: { x: -1, z: 0 },
         others: [{ id: 2, step: 3, at: { x: 300, y: 300 }, moveBy: { x: 0, y: 25 } }] },
+      { name: 'down, with the mouse', by: { x: 0, y: 90 }, expect: { x: 0, z: -1 }, mouse: true },
     ];
     for (const c of cases) {
       const start = await game.leader(page);
@@ -270,7 +294,18 @@ describe('the game in a phone browser', () => {
       const steps = 6;
       const points = Array.from({ length: steps + 1 }, (_, i) => ({
         x: from.x + (c.by.x * i) / steps, y: from.y + (c.by.y * i) / steps }));
-      await touchDrag(page, points, { holdMs: 900, others: c.others || [] });
+      if (c.mouse) {
+        await page.mouse.move(points[0].x, points[0].y);
+        await page.mouse.down();
+        for (const p of points.slice(1)) {
+          await page.mouse.move(p.x, p.y);
+          await page.waitForTimeout(50);
+        }
+        await page.waitForTimeout(900);
+        await page.mouse.up();
+      } else {
+        await touchDrag(page, points, { holdMs: 900, others: c.others || [] });
+      }
       const end = await game.leader(page);
       const dx = end.x - start.x;
       const dz = end.z - start.z;
