@@ -252,6 +252,8 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
         drawMs_ += Ms(end - drawStart);
         frameMs_ += Ms(end - start);
         ++stats_.frames;
+        // Kept current, for a host that reads them while the loop runs (the browser's page).
+        End();
     }
     return lastFrame ? StepResult::Finished : StepResult::Frame;
 }

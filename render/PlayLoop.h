@@ -102,7 +102,7 @@ public:
     // One pass of the loop: events, at most one engine frame, drawing and the swap; never waits
     // for pacing (Run does that between steps).
     StepResult Step(std::string& error);
-    // Ends a run: the stats' averages.
+    // Ends a run: the stats' averages (kept current after each frame of play as well).
     void End();
 
     const PlayStats& Stats() const { return stats_; }

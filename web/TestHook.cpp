@@ -57,6 +57,20 @@ EMSCRIPTEN_KEEPALIVE int throng_test_frames() {
     return game != nullptr ? game->Frames() : -1;
 }
 
+// The average wall-clock cost of a frame of play in milliseconds: out = {whole frame, engine
+// frame, drawing}; 0 before the first frame.
+EMSCRIPTEN_KEEPALIVE int throng_test_frame_costs(double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr || game->Frames() == 0) {
+        return 0;
+    }
+    const render::PlayStats& stats = game->Session().Loop().Stats();
+    out[0] = stats.averageFrameMs;
+    out[1] = stats.averageEngineMs;
+    out[2] = stats.averageDrawMs;
+    return 1;
+}
+
 EMSCRIPTEN_KEEPALIVE int throng_test_paused() {
     web::WebGame* game = web::WebGame::Current();
     return game != nullptr && game->Session().Loop().Paused() ? 1 : 0;

@@ -160,6 +160,12 @@ Module.throngStorage = (function () {
     storedLevel: function () { return integer('throng_test_stored_level', 0); },
     // The build index of the scene being played.
     sceneIndex: function () { return integer('throng_test_scene_index', -1); },
+    // The average cost of a frame of play in milliseconds {frame, engine, draw} (the draw
+    // part is the GL calls' own time; the GPU's work shows in the frame rate), or null.
+    frameCosts: function () {
+      var c = doubles('throng_test_frame_costs', 3);
+      return c ? {frame: c[0], engine: c[1], draw: c[2]} : null;
+    },
     // The player's leader's world position {x, y, z}, or null.
     leaderPosition: function () {
       var p = doubles('throng_test_leader', 3);
