@@ -61,6 +61,12 @@ before(async () => {
       // Animation frames keep their pace in a page that has no window on a screen.
       '--disable-renderer-backgrounding', '--disable-background-timer-throttling',
       '--disable-backgrounding-occluded-windows',
+      // Headless chromium paces frames to an emulated display's refresh and drops to 30 or 20
+      // a second whenever a frame's trip through its software pipeline takes longer than one
+      // refresh, whatever the throughput. Unpaced, animation frames come as fast as they can and
+      // the game's own frame cap (60 a second) paces its steps; every frame's drawing is still
+      // done in full, so the game's frame count measures what the machine sustains.
+      '--disable-gpu-vsync', '--disable-frame-rate-limit',
     ],
   });
 });
@@ -220,9 +226,14 @@ describe('the game in a phone browser', () => {
     await page.waitForTimeout(seconds * 1000);
     const fps = ((await game.frames(page)) - before) / seconds;
     t.diagnostic(`${fps.toFixed(1)} frames a second by the game's own count over ${seconds} s`);
+    const costs = await page.evaluate(() => throngTest.frameCosts());
+    t.diagnostic(`a frame of play costs ${costs.frame.toFixed(2)} ms in the game's code ` +
+                 `(${costs.engine.toFixed(2)} ms engine, ${costs.draw.toFixed(2)} ms GL calls)`);
+    // The frame cap holds: never more than 60 a second (with a little slack for the timer).
+    assert.ok(fps <= 63, `${fps} frames a second, over the cap of 60`);
     // Measured and reported; only a game that hardly moves fails here (SwiftShader shares the
     // machine's cores with whatever else runs).
-    assert.ok(fps >= 5, `${fps} frames a second`);
+    assert.ok(fps >= 10, `${fps} frames a second`);
     await context.close();
   });
 
