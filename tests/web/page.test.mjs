@@ -377,6 +377,26 @@ describe('the game in a phone browser', () => {
     await context.close();
   });
 
+  test('a lost WebGL context shows a message, and its return starts the page again', async () => {
+    const { context, page } = await openGame();
+    await waitForFrames(page, 5);
+    await page.evaluate(() => {
+      window.lostContext = document.getElementById('canvas').getContext('webgl2')
+                             .getExtension('WEBGL_lose_context');
+      window.lostContext.loseContext();
+    });
+    const message = page.locator('#message');
+    await message.waitFor({ state: 'visible' });
+    assert.match(await message.innerText(), /graphics were reset/);
+    const reloaded = page.waitForEvent('load');
+    await page.evaluate(() => window.lostContext.restoreContext());
+    await reloaded;
+    await page.waitForFunction(() => window.throngFirstFrameMs() !== null, null,
+                               { timeout: 30_000 });
+    assert.equal(await game.sceneIndex(page), 1);
+    await context.close();
+  });
+
   test('without usable browser storage the game warns and still plays', async () => {
     const { context, page, messages } = await openGame({
       initScript: () => {
