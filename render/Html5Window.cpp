@@ -9,7 +9,8 @@
 // mouse emulation are cancelled), the left mouse button pressed on the canvas and followed
 // across the whole window until it comes up, the arrow and WASD keys, and the page's visibility
 // (hidden: another tab, another app, a locked phone). A hidden page reports focusLost and counts
-// as minimised; visible again, focusGained.
+// as minimised; visible again, focusGained. Losing the focus while in sight (another window on a
+// desktop) lets go of the keys held but does not pause.
 #include <GLES3/gl3.h>
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
@@ -57,6 +58,7 @@ struct Window::Impl {
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
+    static EM_BOOL OnBlur(int type, const EmscriptenFocusEvent* event, void* self);
     void RemoveCallbacks();
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -125,6 +127,7 @@ bool Window::Impl::Open(std::string& error) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &Impl::OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &Impl::OnKey);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, &Impl::OnVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &Impl::OnBlur);
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) {
         hidden = visibility.hidden;
@@ -145,6 +148,7 @@ void Window::Impl::RemoveCallbacks() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
 }
 
 void Window::Impl::Close() {
@@ -276,6 +280,13 @@ EM_BOOL Window::Impl::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e
     } else {
         impl.pending.focusGained = true;
     }
+    return EM_FALSE;
+}
+
+EM_BOOL Window::Impl::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
+    // Keys held now come up where this page does not hear them. The game goes on: a page that
+    // stays in sight keeps playing (a hidden one pauses, above).
+    static_cast<Impl*>(self)->keys = {};
     return EM_FALSE;
 }
 
