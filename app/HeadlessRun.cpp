@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Autopilot.h"
+#include "app/AutopilotKind.h"
 #include "app/GameBoot.h"
 #include "app/InputScript.h"
 #include "app/MatchObserver.h"
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<TraceWriter> trace_;
     MatchObserver observer_;
-    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<Pilot> autopilot_;
 };
 
 bool Run::CheckOptions() {
@@ -362,8 +362,7 @@ int Run::Execute() {
     }
     if (options_.autopilot) {
         // The autopilot draws from its own generator, seeded from the run's seed.
-        autopilot_ = std::make_unique<Autopilot>(
-            static_cast<uint32_t>(options_.seed ^ (options_.seed >> 32)));
+        autopilot_ = MakeAutopilot(options_.autopilotKind, options_.seed);
     }
     if (!GameBoot::LoadPhysicsSettings(*engine_, err_) ||
         !boot_.Boot(*engine_, options_.sceneFile, err_)) {

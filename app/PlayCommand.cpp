@@ -9,7 +9,7 @@
 #include <iomanip>
 #include <memory>
 
-#include "app/Autopilot.h"
+#include "app/AutopilotKind.h"
 #include "app/GameBoot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -72,11 +72,10 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // by the engine and so outlives it too.
     GameBoot boot;
     auto engine = std::make_unique<engine::Engine>(config);
-    std::unique_ptr<Autopilot> autopilot;
+    std::unique_ptr<Pilot> autopilot;
     if (options.autopilot) {
         // Seeded as in `throng run`, so the same seed steers the same way.
-        autopilot =
-            std::make_unique<Autopilot>(static_cast<uint32_t>(options.seed ^ (options.seed >> 32)));
+        autopilot = MakeAutopilot(options.autopilotKind, options.seed);
     }
     int code = 0;
     if (!GameBoot::LoadPhysicsSettings(*engine, err) ||

@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/services/Analytics.h"
 #include "engine/store/Prefs.h"
+#include "game/hud/LevelStars.h"
 #include "game/hud/UIManager.h"
 
 namespace game {
@@ -44,6 +45,10 @@ void GameManager::Win() {
     if (UIManager::instance) {
         // Its first steps, which raise the stored level, run inside this call.
         StartRoutine(UIManager::instance->ActivateLevelCompletePanel(1.0f));
+    }
+    // The level's star rule, when it has one, lights the panel's stars for this win.
+    if (engine::Ref<LevelStars> stars = GetComponent<LevelStars>()) {
+        stars->Award();
     }
     engine::Engine& eng = engine::Engine::Current();
     eng.GetAnalytics().GameFinished(true, 0.0f, std::to_string(eng.Store().GetInt("level")),
