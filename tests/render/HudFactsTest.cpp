@@ -2,6 +2,7 @@
 // and followers, where the followers and the player's base are, the goal's wording.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/epsilon.hpp>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ TEST_F(HudFactsTest, FollowersAreCountedApartFromTheArmedMembersTheCountShows) {
     EXPECT_FALSE(facts.helpOpen);
     EXPECT_FALSE(facts.endPanelShown);
     EXPECT_NE(facts.level, 0u);
+    // One scoreboard row per leader, each with its team's colour for its chip.
+    ASSERT_EQ(facts.scoreboardRows.size(), 2u);
+    EXPECT_NE(facts.scoreboardRows[0].first, facts.scoreboardRows[1].first);
+    for (const auto& [row, colour] : facts.scoreboardRows) {
+        const bool either = glm::all(glm::epsilonEqual(colour, player->color, 1e-4f)) ||
+                            glm::all(glm::epsilonEqual(colour, rival.color, 1e-4f));
+        EXPECT_TRUE(either) << colour.x << " " << colour.y << " " << colour.z;
+    }
+    EXPECT_FALSE(glm::all(glm::epsilonEqual(player->color, rival.color, 1e-4f)));
 
     // A follower that dies or is armed no longer counts.
     std::vector<engine::Ref<game::CharacterStateController>> crowd =

@@ -346,6 +346,18 @@ TEST_F(PlayerFeedbackScreenshotTest, FollowersWearTheirLeadersRingAndCountBeside
     // "+6" in the player's blue to the right of the count "1" over the leader.
     const Box plus{296, 326, 350, 360};
     EXPECT_GE(Count(p, plus, PlayerBlue), 60) << "the followers' +6";
+    // The scoreboard over the rival's orange base: a dark panel, and each row's chip in its
+    // team's colour (the rows keep registration order while the counts are equal).
+    const Box board = CanvasBox(190, 1560, 320, 340);
+    EXPECT_GE(Count(p, board, [](const Rgb& c) { return c.r + c.g + c.b < 0.75f; }),
+              Area(board) * 6 / 10)
+        << "a panel dark enough for the coloured rows";
+    const Box youChip = CanvasBox(50, 1704, 24, 24);
+    const Box rivalChip = CanvasBox(50, 1632, 24, 24);
+    EXPECT_GE(Count(p, youChip, PlayerBlue), Area(youChip) * 8 / 10);
+    EXPECT_GE(Count(p, rivalChip, [](const Rgb& c) { return ShadeOf(c, kRedVermillion, 0.12f); }),
+              Area(rivalChip) * 8 / 10);
+
     const Box count{250, 332, 288, 378};
     EXPECT_GE(Count(p, count, WhiteText), 120) << "the count itself, white as authored";
     EXPECT_LT(Count(p, count, PlayerBlue), 60) << "the +6 keeps off the count";
