@@ -5,6 +5,7 @@
 #include "engine/anim/Material.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/RichLabel.h"
 #include "game/arena/Tower.h"
 #include "game/core/GameManager.h"
@@ -150,6 +151,9 @@ HudFacts GatherHudFacts(const engine::Scene& scene) {
         for (const engine::Ref<game::Tower>& tower : scene.FindObjectsOfType<game::Tower>()) {
             if (tower->TeamInfo() == playerTeam && tower->GetEntity().ActiveInHierarchy()) {
                 facts.home = tower->GetEntity().Position();
+                if (auto volume = tower->GetComponent<engine::SphereCollider>()) {
+                    facts.homeRadius = volume->WorldRadius();
+                }
                 facts.homeColor = TeamColor(playerTeam);
                 break;
             }

@@ -48,6 +48,8 @@ struct HudFacts {
     std::vector<std::pair<const engine::Entity*, engine::Color>> scoreboardRows;
     // The player's base, while it stands.
     std::optional<engine::Vec3> home;
+    // The reach of the base's volume round `home` (0 without one).
+    float homeRadius = 0.0f;
     engine::Color homeColor{1.0f};
     // Creation order of the level's display script (0 without one): a new value is a new level.
     uint64_t level = 0;

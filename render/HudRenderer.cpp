@@ -836,8 +836,19 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
                     textRuns, s, TextBox{placed->text, placed->text, TextAlign::Center, false}));
             }
         }
-        // Home: a marker in the player's colour toward the base while the base is off screen.
-        if (facts.home) {
+        // Home: a marker in the player's colour toward the base while the base is off screen
+        // (neither its centre nor a good part of its pad in view).
+        auto inView = [&](const engine::Vec3& p) {
+            const glm::vec4 clip = camera.viewProjection * glm::vec4(p, 1.0f);
+            return !PlaceIndicator(clip, widthPx, heightPx, Vec2(0.0f), 0.0f).has_value();
+        };
+        bool homeInView = facts.home && inView(*facts.home);
+        for (int k = 0; facts.home && !homeInView && k < 8; ++k) {
+            const float a = static_cast<float>(k) * kPi * 0.25f;
+            homeInView = inView(*facts.home + engine::Vec3(std::cos(a), 0.0f, std::sin(a)) *
+                                                  facts.homeRadius * 0.6f);
+        }
+        if (facts.home && !homeInView) {
             const glm::vec4 clip = camera.viewProjection * glm::vec4(*facts.home, 1.0f);
             const Vec2 half = Vec2(kHomeMarkerSize) * s * 0.5f;
             const float textSize = 36.0f * s;

@@ -101,4 +101,21 @@ TEST_F(HudFactsTest, TheLevelEndsWithItsPanelAndRivalNamesAreTrimmed) {
     EXPECT_TRUE(facts.endPanelShown);
 }
 
+TEST_F(HudFactsTest, ThePlayersBaseIsHomeAndLevelOneOpensWithItsHelp) {
+    game::RegisterGameAssetKinds(eng().Assets());
+    engine::LoadError error;
+    auto level = engine::SceneLoader::LoadScene(eng(), "scenes/level1.json", error);
+    ASSERT_TRUE(level) << error.Message();
+    eng().SetActiveScene(std::move(level));
+    Frame();
+    const render::HudFacts facts = render::GatherHudFacts(scene());
+    ASSERT_TRUE(facts.home.has_value());
+    EXPECT_FLOAT_EQ(facts.home->z, -33.0f) << "level 1's player base";
+    EXPECT_FLOAT_EQ(facts.homeRadius, 10.0f);
+    ASSERT_NE(facts.Player(), nullptr);
+    EXPECT_NEAR(facts.homeColor.z, facts.Player()->color.z, 1e-4f);
+    EXPECT_TRUE(facts.helpOpen);
+    EXPECT_FALSE(facts.endPanelShown);
+}
+
 }  // namespace
