@@ -242,8 +242,10 @@ int RunCli(int argc, const char* const* argv) {
     playCmd->add_flag("--quiet", play.quiet, "Write no log lines to standard error");
     playCmd->footer(
         "Drag anywhere to steer (the stick appears under the thumb or the mouse); arrow keys\n"
-        "or WASD also steer. Tap the panels' buttons to go on. The game pauses when the\n"
-        "window loses focus and resumes on the next tap. Escape or closing the window quits\n"
+        "or WASD also steer. Tap the panels' buttons to go on. The help panel (open at the\n"
+        "start of level 1, or through the ? button) holds the game until it is closed; with\n"
+        "--autopilot it is closed at once. The game pauses when the window loses focus\n"
+        "and resumes on the next tap. Escape or closing the window quits\n"
         "(the progress is saved). F12 saves a screenshot into the data folder's ScreenShots\n"
         "folder when that folder exists. SDL_VIDEODRIVER=offscreen renders with no display.\n"
         "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");

@@ -23,6 +23,7 @@
 #include "engine/store/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
+#include "game/hud/HelpPanel.h"
 #include "game/hud/UIManager.h"
 #include "game/registry.h"
 
@@ -201,6 +202,10 @@ LevelReport Run::PlayLevel() {
     report.level = engine.Store().GetInt("level", 1);
     report.buildIndex = engine.ActiveSceneIndex();
     report.scene = boot_.SceneFileOf(engine, report.buildIndex);
+    // A level that opens its help panel waits for the player in the window; the run reads it
+    // and closes it as a tap on its close button would, before the level's first frame. The
+    // tap changes nothing of the match, so it is not traced.
+    game::CloseHelpPanelByTap();
     observer_.BeginLevel();
     observer_.Observe();
     if (trace_) {

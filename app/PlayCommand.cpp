@@ -13,6 +13,7 @@
 #include "app/GameBoot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/hud/HelpPanel.h"
 #include "game/registry.h"
 #include "render/PlayLoop.h"
 
@@ -98,7 +99,12 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (code == 0) {
         if (autopilot) {
-            loop.SetPilot([&autopilot](engine::Scene& scene) { return autopilot->Steer(scene); });
+            // The autopilot closes an open help panel as a player's tap on its close button
+            // would, then steers.
+            loop.SetPilot([&autopilot](engine::Scene& scene) {
+                game::CloseHelpPanelByTap();
+                return autopilot->Steer(scene);
+            });
         }
         loop.SetFrameCheck([&boot, &err] { return !boot.TakeLoadFailure(err); });
         std::string error;

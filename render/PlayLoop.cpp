@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
+#include "game/hud/HelpPanel.h"
 #include "render/CameraView.h"
 #include "render/Screenshot.h"
 
@@ -80,6 +81,10 @@ void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int he
             engine_.ApplyPendingLoad();
             return;
         }
+        if (game::HelpPanelOpen()) {
+            // Behind the open help nothing moves: a touch off its buttons does not steer.
+            return;
+        }
     }
     stick_.Handle(event);
 }
@@ -142,7 +147,7 @@ void PlayLoop::Draw(int widthPx, int heightPx) {
     const CameraView camera =
         MainCameraView(scene, static_cast<float>(widthPx) / static_cast<float>(heightPx));
     world_->Draw(scene, camera, widthPx, heightPx);
-    hud_->Draw(scene, camera, widthPx, heightPx, Overlay());
+    hud_->Draw(scene, camera, widthPx, heightPx, Overlay(), paused_);
 }
 
 void PlayLoop::SaveDeveloperScreenshot(int widthPx, int heightPx) {
@@ -182,6 +187,8 @@ bool PlayLoop::Run(std::string& error) {
     };
     Clock::time_point last = Clock::now();
     Clock::time_point deadline = last;
+    // Frames drawn, played or held (a recording of N frames ends after N whatever holds it).
+    int shown = 0;
     while (!quit_) {
         const Clock::time_point start = Clock::now();
         // Asleep while there is nothing to play: minimised, or paused.
@@ -195,7 +202,9 @@ bool PlayLoop::Run(std::string& error) {
             break;
         }
         const bool drawable = width > 0 && height > 0 && !window_.Minimized();
-        const bool play = fixed || !paused_;
+        // The open help panel holds the game for a player to read it; a pilot reads no help.
+        const bool helpHolds = !pilot_ && game::HelpPanelOpen();
+        const bool play = (fixed || !paused_) && !helpHolds;
         if (!fixed && !drawable) {
             last = Clock::now();
             continue;
@@ -228,13 +237,14 @@ bool PlayLoop::Run(std::string& error) {
                 SaveDeveloperScreenshot(width, height);
             }
         }
-        const bool lastFrame = fixed && stats_.frames + 1 >= options_.frames;
+        const bool lastFrame = fixed && shown + 1 >= options_.frames;
         if (lastFrame && !options_.screenshotFile.empty() &&
             !Screenshot::Capture(options_.screenshotFile, width, height, error)) {
             Averages();
             return false;
         }
         window_.Swap();
+        ++shown;
         if (play) {
             const Clock::time_point end = Clock::now();
             drawMs += Ms(end - drawStart);
