@@ -110,7 +110,10 @@ TEST_F(HudFactsTest, ThePlayersBaseIsHomeAndLevelOneOpensWithItsHelp) {
     Frame();
     const render::HudFacts facts = render::GatherHudFacts(scene());
     ASSERT_TRUE(facts.home.has_value());
-    EXPECT_FLOAT_EQ(facts.home->z, -33.0f) << "level 1's player base";
+    const engine::Entity* base = scene().FindEntity("PlayerBase");
+    ASSERT_NE(base, nullptr);
+    EXPECT_FLOAT_EQ(facts.home->x, base->Position().x) << "level 1's player base";
+    EXPECT_FLOAT_EQ(facts.home->z, base->Position().z) << "level 1's player base";
     EXPECT_FLOAT_EQ(facts.homeRadius, 10.0f);
     ASSERT_NE(facts.Player(), nullptr);
     EXPECT_NEAR(facts.homeColor.z, facts.Player()->color.z, 1e-4f);
