@@ -224,7 +224,8 @@ int RunCli(int argc, const char* const* argv) {
                          "Folder of the saved progress (default: the user's data folder)");
     prefsCmd->footer(
         "Keys are 1 to 128 printable ASCII characters; values are whole numbers in the 32-bit "
-        "range.\nThe game's keys: \"level\" (the next level to play) and \"Tutorial\".\n"
+        "range.\nThe game's keys: \"level\" (the next level to play), \"Tutorial\", and the sound\n"
+        "settings \"SoundOn\" and \"MusicOn\" (0: off; absent or any other value: on).\n"
         "Exit 0 when done; 1 when get or delete finds no such key, or the store cannot be "
         "saved;\n2 for a bad key, value or arguments (the file is left as it was).");
     CLI::App* listCmd = prefsCmd->add_subcommand("list", "Print every key=value line, sorted");
