@@ -71,11 +71,13 @@ void AddTone(const Tone& tone, size_t toneIndex, uint32_t seed, int rate,
     const double f0 = std::max(tone.freqStart, 1.0f);
     const double f1 = std::max(tone.freqEnd, 1.0f);
     const double alpha = tone.lowpass > 0.0f ? 1.0 - std::exp(-kTwoPi * tone.lowpass / rate) : 1.0;
+    // The exponential glide as a fixed ratio from one sample to the next.
+    const double glide = std::pow(f1 / f0, 1.0 / (static_cast<double>(tone.length) * rate));
+    double freq = f0;
     double phase = 0.0;
     double filtered = 0.0;
-    for (size_t i = 0; i < count && first + i < mix.size(); ++i) {
+    for (size_t i = 0; i < count && first + i < mix.size(); ++i, freq *= glide) {
         const double u = static_cast<double>(i) / rate;
-        const double freq = f0 * std::pow(f1 / f0, u / tone.length);
         const double raw = Oscillator(tone.wave, phase, noise);
         filtered += alpha * (raw - filtered);
         mix[first + i] += tone.level * Envelope(tone, u) * filtered;
