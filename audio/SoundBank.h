@@ -22,7 +22,7 @@ public:
     // The gain of the whole mix: below one, for headroom over many voices.
     static constexpr float kMasterGain = 0.8f;
     // The music loop's gain under the effects.
-    static constexpr float kMusicGain = 0.22f;
+    static constexpr float kMusicGain = 0.28f;
 
     // Every sound effect, in a fixed order.
     static const std::vector<SoundSpec>& Effects();

@@ -3,6 +3,9 @@
 // pause holds every source and the music, and the settings start and stop the loop.
 #include <gtest/gtest.h>
 
+// Only a build with the window has the device.
+#ifdef THRONG_HAS_OPENAL
+
 #include <memory>
 #include <string>
 
@@ -112,3 +115,5 @@ TEST_F(OpenAlAudioTest, ThePauseHoldsEverythingAndTheSettingsStartAndStopTheLoop
 }
 
 }  // namespace
+
+#endif  // THRONG_HAS_OPENAL
