@@ -213,6 +213,8 @@ int RunCli(int argc, const char* const* argv) {
         "window loses focus and resumes on the next tap. Escape or closing the window quits\n"
         "(the progress is saved). F12 saves a screenshot into the data folder's ScreenShots\n"
         "folder when that folder exists. SDL_VIDEODRIVER=offscreen renders with no display.\n"
+        "Sound plays on the default audio device (none: a warning, and silence; --frames runs\n"
+        "are silent); the store keys SoundOn and MusicOn switch effects and music off with 0.\n"
         "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");
 
     PrefsOptions prefs;
