@@ -11,6 +11,9 @@
 
 #include "app/AutopilotKind.h"
 #include "app/GameBoot.h"
+#ifdef THRONG_HAS_OPENAL
+#include "audio/OpenAlAudio.h"
+#endif
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/hud/HelpPanel.h"
@@ -73,6 +76,13 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // by the engine and so outlives it too.
     GameBoot boot;
     auto engine = std::make_unique<engine::Engine>(config);
+#ifdef THRONG_HAS_OPENAL
+    // A played game sounds (a warning and silence without a device); a recorded run of --frames
+    // goes faster than real time and stays silent.
+    if (options.frames == 0) {
+        engine->SetAudio(audio::OpenAlAudio::Open());
+    }
+#endif
     std::unique_ptr<Pilot> autopilot;
     if (options.autopilot) {
         // Seeded as in `throng run`, so the same seed steers the same way.

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/services/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
 #include "game/hud/HelpPanel.h"
@@ -100,6 +101,7 @@ void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightP
         stick_.ReleaseAll();
         if (!fixed && !paused_) {
             paused_ = true;
+            engine_.GetAudio().PauseAll();
             engine::Log::Info("paused: the window lost focus; tap or click to go on");
         }
     }
@@ -108,6 +110,7 @@ void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightP
             // The tap that wakes the game does nothing else.
             if (event.phase == engine::PointerPhase::Down) {
                 paused_ = false;
+                engine_.GetAudio().ResumeAll();
                 engine::Log::Info("resumed");
             }
             continue;

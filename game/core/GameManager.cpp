@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/services/Analytics.h"
 #include "engine/store/Prefs.h"
+#include "game/core/GameSounds.h"
 #include "game/hud/LevelStars.h"
 #include "game/hud/UIManager.h"
 
@@ -25,6 +26,7 @@ void GameManager::onCreate() {
 void GameManager::onBegin() {
     engine::Engine& eng = engine::Engine::Current();
     eng.GetAnalytics().GameStarted(std::to_string(eng.Store().GetInt("level")));
+    GameSounds::StartMusic();
 }
 
 bool GameManager::EndLevel(const char* call) {
@@ -42,6 +44,8 @@ void GameManager::Win() {
     if (!EndLevel("Win")) {
         return;
     }
+    GameSounds::StopMusic();
+    GameSounds::Play(GameSounds::kWin);
     if (UIManager::instance) {
         // Its first steps, which raise the stored level, run inside this call.
         StartRoutine(UIManager::instance->ActivateLevelCompletePanel(1.0f));
@@ -59,6 +63,8 @@ void GameManager::Lose() {
     if (!EndLevel("Lose")) {
         return;
     }
+    GameSounds::StopMusic();
+    GameSounds::Play(GameSounds::kLose);
     if (UIManager::instance) {
         UIManager::instance->StartFeedback(true, false);
     }
