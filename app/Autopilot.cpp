@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "app/AutopilotSteering.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -24,25 +25,6 @@ namespace app {
 namespace {
 
 constexpr const char* kCollectableTag = "CollectableCharacter";
-
-// The horizontal part of a vector: the leader only ever moves in the ground plane.
-engine::Vec3 Flat(const engine::Vec3& v) {
-    return engine::Vec3(v.x, 0.0f, v.z);
-}
-
-float FlatDistance(const engine::Vec3& a, const engine::Vec3& b) {
-    return engine::Magnitude(Flat(a - b));
-}
-
-int LiveCount(const std::vector<engine::Ref<engine::Entity>>& list) {
-    int n = 0;
-    for (const engine::Ref<engine::Entity>& e : list) {
-        if (e) {
-            ++n;
-        }
-    }
-    return n;
-}
 
 // A mix of the seed and an index, for tie breaks that do not depend on addresses.
 uint32_t Mix(uint32_t a, uint32_t b) {
@@ -160,26 +142,12 @@ void Autopilot::Refresh(engine::Scene& scene, float now) {
     }
     leader_ = player_->GetEntity().GetComponent<game::TeamMaster>();
     movement_ = player_->GetEntity().GetComponent<game::PlayerMovement>();
-    game::TeamInfoes* team = leader_ ? leader_->TeamInfo() : nullptr;
-    base_ = {};
-    if (team != nullptr) {
-        for (const engine::Ref<game::Tower>& tower : scene.FindObjectsOfType<game::Tower>()) {
-            if (tower->TeamInfo() == team) {
-                base_ = tower;
-                break;
-            }
-        }
-    }
+    base_ = OwnBase(scene, leader_);
     gates_ = scene.FindObjectsOfType<game::Multiplier>();
 }
 
 bool Autopilot::LeaderPlays() const {
-    if (!player_ || !leader_ || player_->currentState == game::PlayerState::Die ||
-        !player_->GetEntity().ActiveInHierarchy()) {
-        return false;
-    }
-    engine::Ref<game::GameManager> match = game::GameManager::Instance();
-    return !(match && match->LevelEnded());
+    return app::LeaderPlays(player_, leader_);
 }
 
 engine::Vec3 Autopilot::LeaderPosition() const {
@@ -286,17 +254,7 @@ void Autopilot::Look(engine::Scene& scene, Sight& sight) {
 }
 
 bool Autopilot::InsideOurVolume(const engine::Entity& character) const {
-    if (!player_ || !player_->attackManager) {
-        return false;
-    }
-    engine::Ref<engine::SphereCollider> volume =
-        player_->attackManager->GetEntity().GetComponent<engine::SphereCollider>();
-    engine::Ref<engine::SphereCollider> body = character.GetComponent<engine::SphereCollider>();
-    if (!volume || !body || !volume->IsEnabled() || !body->IsEnabled()) {
-        return false;
-    }
-    return engine::Distance(volume->WorldCenter(), body->WorldCenter()) <
-           volume->WorldRadius() + body->WorldRadius();
+    return InsideRecruitingVolume(player_, character);
 }
 
 bool Autopilot::Dropped(const engine::Ref<engine::Entity>& character, float now) const {
@@ -689,17 +647,7 @@ engine::Vec3 Autopilot::Unstick(const engine::Vec3& direction, float now) {
 }
 
 engine::Vec2 Autopilot::ToStick(const engine::Vec3& direction) const {
-    if (engine::Magnitude(direction) < 0.5f) {
-        return engine::Vec2(0.0f);
-    }
-    // The leader runs at the camera's yaw plus the stick's angle from "up" toward "right".
-    float cameraYaw = 0.0f;
-    if (movement_ && movement_->cam) {
-        cameraYaw = engine::EulerAngles(movement_->cam->Rotation()).y;
-    }
-    const float worldYaw = std::atan2(direction.x, direction.z) * engine::kRad2Deg;
-    const float stickAngle = (worldYaw - cameraYaw) * engine::kDeg2Rad;
-    return engine::Vec2(std::sin(stickAngle), std::cos(stickAngle));
+    return StickFor(direction, movement_);
 }
 
 }  // namespace app

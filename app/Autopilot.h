@@ -66,6 +66,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/Pilot.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -85,7 +86,7 @@ class Tower;
 
 namespace app {
 
-class Autopilot {
+class Autopilot : public Pilot {
 public:
     static constexpr float kPlanInterval = 0.1f;
     static constexpr float kRescanInterval = 0.5f;
@@ -137,9 +138,9 @@ public:
 
     // The stick vector for this frame from the scene as it stands (|v| <= 1); zero when the
     // scene has no living player leader or the level has ended.
-    engine::Vec2 Steer(engine::Scene& scene);
+    engine::Vec2 Steer(engine::Scene& scene) override;
     // What the bot is doing now, for traces: "collect", "home", "gate", "attack", "flee", "idle".
-    const char* Intent() const;
+    const char* Intent() const override;
 
 private:
     enum class Mode { Idle, Collect, Home, Gate, Attack, Flee };

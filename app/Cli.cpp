@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ArgNumbers.h"
+#include "app/AutopilotKind.h"
 #include "app/HeadlessRun.h"
 #include "app/PlayCommand.h"
 #include "app/PrefsCommand.h"
@@ -78,6 +79,38 @@ bool ReadSeconds(const char* command, const NumberArg& arg, double max, double& 
     BadNumber(command, arg,
               "a number of seconds from 0 to " + engine::ShortestText(max) + ", such as 90 or 2.5",
               err);
+    return false;
+}
+
+// `--autopilot` with an optional bot name: given alone it means the strong bot.
+struct AutopilotArg {
+    CLI::Option* option = nullptr;
+    std::vector<std::string> names;
+};
+
+CLI::Option* AddAutopilot(CLI::App* cmd, AutopilotArg& arg, const std::string& help) {
+    arg.option =
+        cmd->add_option("--autopilot", arg.names, help)->expected(0, 1)->type_name("[KIND]");
+    return arg.option;
+}
+
+// Whether the bot named (if any) is known; sets `on` and `kind` when the option was given.
+bool ReadAutopilot(const char* command, const AutopilotArg& arg, bool& on, AutopilotKind& kind,
+                   std::ostream& err) {
+    if (arg.option == nullptr || arg.option->count() == 0) {
+        return true;
+    }
+    on = true;
+    kind = AutopilotKind::Strong;
+    if (arg.names.empty() || arg.names.back().empty()) {
+        return true;
+    }
+    if (ParseAutopilotKind(arg.names.back(), kind)) {
+        return true;
+    }
+    err << "throng " << command << ": --autopilot takes " << AutopilotKindNames() << " (got "
+        << engine::Quote(arg.names.back()) << ")\n"
+        << kHelpHint << "\n";
     return false;
 }
 
@@ -151,7 +184,10 @@ int RunCli(int argc, const char* const* argv) {
               "Game seconds each level may take before it counts as a timeout: 0 to " +
                   engine::ShortestText(kMaxLevelSeconds) + ", such as 90 or 2.5",
               "S");
-    runCmd->add_flag("--autopilot", run.autopilot, "A bot steers the joystick");
+    AutopilotArg runAutopilot;
+    AddAutopilot(runCmd, runAutopilot,
+                 "A bot steers the joystick: strong (the default) or novice, a first-time "
+                 "player's reactions and view");
     runCmd->add_option("--input", run.inputFile,
                        "Timed joystick values: JSON lines {\"t\": s, \"x\": .., \"y\": ..}");
     AddNumber(runCmd, runLevels,
@@ -188,8 +224,10 @@ int RunCli(int argc, const char* const* argv) {
         "Folder of the saved progress, analytics and ScreenShots (default: the user's data "
         "folder)");
     AddNumber(playCmd, playSeed, "Seed of the random generator: 0 to 18446744073709551615", "N");
-    playCmd->add_flag("--autopilot", play.autopilot,
-                      "A bot steers the joystick (buttons still take taps)");
+    AutopilotArg playAutopilot;
+    AddAutopilot(playCmd, playAutopilot,
+                 "A bot steers the joystick (buttons still take taps): strong (the default) or "
+                 "novice");
     AddNumber(playCmd, playWidth,
               "Window width in screen units, 1 to " + std::to_string(kMaxWindowSide), "N");
     AddNumber(playCmd, playHeight,
@@ -204,10 +242,14 @@ int RunCli(int argc, const char* const* argv) {
     playCmd->add_flag("--quiet", play.quiet, "Write no log lines to standard error");
     playCmd->footer(
         "Drag anywhere to steer (the stick appears under the thumb or the mouse); arrow keys\n"
-        "or WASD also steer. Tap the panels' buttons to go on. The game pauses when the\n"
-        "window loses focus and resumes on the next tap. Escape or closing the window quits\n"
+        "or WASD also steer. Tap the panels' buttons to go on. The help panel (open at the\n"
+        "start of level 1, or through the ? button) holds the game until it is closed; with\n"
+        "--autopilot it is closed at once. The game pauses when the window loses focus\n"
+        "and resumes on the next tap. Escape or closing the window quits\n"
         "(the progress is saved). F12 saves a screenshot into the data folder's ScreenShots\n"
         "folder when that folder exists. SDL_VIDEODRIVER=offscreen renders with no display.\n"
+        "Sound plays on the default audio device (none: a warning, and silence; --frames runs\n"
+        "are silent); the store keys SoundOn and MusicOn switch effects and music off with 0.\n"
         "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");
 
     PrefsOptions prefs;
@@ -219,7 +261,8 @@ int RunCli(int argc, const char* const* argv) {
                          "Folder of the saved progress (default: the user's data folder)");
     prefsCmd->footer(
         "Keys are 1 to 128 printable ASCII characters; values are whole numbers in the 32-bit "
-        "range.\nThe game's keys: \"level\" (the next level to play) and \"Tutorial\".\n"
+        "range.\nThe game's keys: \"level\" (the next level to play), \"Tutorial\", and the sound\n"
+        "settings \"SoundOn\" and \"MusicOn\" (0: off; absent or any other value: on).\n"
         "Exit 0 when done; 1 when get or delete finds no such key, or the store cannot be "
         "saved;\n2 for a bad key, value or arguments (the file is left as it was).");
     CLI::App* listCmd = prefsCmd->add_subcommand("list", "Print every key=value line, sorted");
@@ -251,12 +294,16 @@ int RunCli(int argc, const char* const* argv) {
     const auto readNumbers = [&]() -> bool {
         constexpr uint64_t kMaxSeed = std::numeric_limits<uint64_t>::max();
         if (runCmd->parsed()) {
-            return ReadWhole("run", runSeed, uint64_t{0}, kMaxSeed, run.seed, std::cerr) &&
+            return ReadAutopilot("run", runAutopilot, run.autopilot, run.autopilotKind,
+                                 std::cerr) &&
+                   ReadWhole("run", runSeed, uint64_t{0}, kMaxSeed, run.seed, std::cerr) &&
                    ReadSeconds("run", runSeconds, kMaxLevelSeconds, run.seconds, std::cerr) &&
                    ReadWhole("run", runLevels, 1, kMaxLevels, run.levels, std::cerr);
         }
         if (playCmd->parsed()) {
-            return ReadWhole("play", playSeed, uint64_t{0}, kMaxSeed, play.seed, std::cerr) &&
+            return ReadAutopilot("play", playAutopilot, play.autopilot, play.autopilotKind,
+                                 std::cerr) &&
+                   ReadWhole("play", playSeed, uint64_t{0}, kMaxSeed, play.seed, std::cerr) &&
                    ReadWhole("play", playWidth, 1, kMaxWindowSide, play.width, std::cerr) &&
                    ReadWhole("play", playHeight, 1, kMaxWindowSide, play.height, std::cerr) &&
                    ReadWhole("play", playFrames, 0, kMaxPlayFrames, play.frames, std::cerr);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Autopilot.h"
+#include "app/AutopilotKind.h"
 #include "app/GameBoot.h"
 #include "app/InputScript.h"
 #include "app/MatchObserver.h"
@@ -23,6 +23,7 @@
 #include "engine/store/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
+#include "game/hud/HelpPanel.h"
 #include "game/hud/UIManager.h"
 #include "game/registry.h"
 
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<TraceWriter> trace_;
     MatchObserver observer_;
-    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<Pilot> autopilot_;
 };
 
 bool Run::CheckOptions() {
@@ -201,6 +202,10 @@ LevelReport Run::PlayLevel() {
     report.level = engine.Store().GetInt("level", 1);
     report.buildIndex = engine.ActiveSceneIndex();
     report.scene = boot_.SceneFileOf(engine, report.buildIndex);
+    // A level that opens its help panel waits for the player in the window; the run reads it
+    // and closes it as a tap on its close button would, before the level's first frame. The
+    // tap changes nothing of the match, so it is not traced.
+    game::CloseHelpPanelByTap();
     observer_.BeginLevel();
     observer_.Observe();
     if (trace_) {
@@ -362,8 +367,7 @@ int Run::Execute() {
     }
     if (options_.autopilot) {
         // The autopilot draws from its own generator, seeded from the run's seed.
-        autopilot_ = std::make_unique<Autopilot>(
-            static_cast<uint32_t>(options_.seed ^ (options_.seed >> 32)));
+        autopilot_ = MakeAutopilot(options_.autopilotKind, options_.seed);
     }
     if (!GameBoot::LoadPhysicsSettings(*engine_, err_) ||
         !boot_.Boot(*engine_, options_.sceneFile, err_)) {

@@ -8,6 +8,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/AutopilotKind.h"
+
 namespace app {
 
 struct RunOptions {
@@ -18,6 +20,7 @@ struct RunOptions {
     uint64_t seed = 1;
     int levels = 1;  // levels to play, 1 to kMaxLevels
     bool autopilot = false;
+    AutopilotKind autopilotKind = AutopilotKind::Strong;  // which bot, with autopilot
     std::string inputFile;  // timed joystick values (app/InputScript.h)
     bool summary = false;   // one JSON object on `out` instead of the closing line
     std::string traceFile;

@@ -68,8 +68,7 @@ std::vector<TeamReport> MatchObserver::Teams(const engine::Scene& scene) const {
     std::map<const game::TeamInfoes*, int> followers;
     for (const engine::Ref<game::CharacterStateController>& c :
          scene.FindObjectsOfType<game::CharacterStateController>()) {
-        if (c->TeamInfo() != nullptr && c->IsAlive() &&
-            c->GetEntity().CompareTag("CollectableCharacter")) {
+        if (c->IsFollower()) {
             ++followers[c->TeamInfo()];
         }
     }

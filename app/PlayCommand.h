@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/AutopilotKind.h"
+
 namespace app {
 
 struct PlayOptions {
@@ -14,7 +16,8 @@ struct PlayOptions {
     std::string sceneFile;  // empty: boot the build
     std::string dataDir;    // empty: the user's data folder
     uint64_t seed = 1;
-    bool autopilot = false;      // the bot steers the joystick instead of the player
+    bool autopilot = false;  // the bot steers the joystick instead of the player
+    AutopilotKind autopilotKind = AutopilotKind::Strong;  // which bot, with autopilot
     int frames = 0;              // above 0: exactly that many frames of 1/60 s, then exit
     std::string screenshotFile;  // with frames: the last frame as PNG
     int width = 540;

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/Autopilot.h"
+#include "app/AutopilotKind.h"
+#ifdef THRONG_HAS_OPENAL
+#include "audio/OpenAlAudio.h"
+#endif
 #include "engine/core/Engine.h"
+#include "game/hud/HelpPanel.h"
 #include "render/PlayLoop.h"
 
 namespace app {
@@ -25,13 +29,19 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
     config.dataDir = options.dataDir;
     config.seed = options.seed;
     engine_ = std::make_unique<engine::Engine>(config);
+#ifdef THRONG_HAS_OPENAL
+    // A played game sounds (a warning and silence without a device); a recorded run of --frames
+    // goes faster than real time and stays silent.
+    if (options.frames == 0) {
+        engine_->SetAudio(audio::OpenAlAudio::Open());
+    }
+#endif
     if (prepare) {
         prepare(*engine_);
     }
     if (options.autopilot) {
         // Seeded as in `throng run`, so the same seed steers the same way.
-        autopilot_ =
-            std::make_unique<Autopilot>(static_cast<uint32_t>(options.seed ^ (options.seed >> 32)));
+        autopilot_ = MakeAutopilot(options.autopilotKind, options.seed);
     }
     loop_ = std::make_unique<render::PlayLoop>(*engine_);
     if (!GameBoot::LoadPhysicsSettings(*engine_, err) ||
@@ -50,8 +60,13 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
         return kPlayNoWindow;
     }
     if (autopilot_) {
-        Autopilot* pilot = autopilot_.get();
-        loop_->SetPilot([pilot](engine::Scene& scene) { return pilot->Steer(scene); });
+        Pilot* pilot = autopilot_.get();
+        // The autopilot closes an open help panel as a player's tap on its close button would,
+        // then steers.
+        loop_->SetPilot([pilot](engine::Scene& scene) {
+            game::CloseHelpPanelByTap();
+            return pilot->Steer(scene);
+        });
     }
     loop_->SetFrameCheck([this] { return !boot_.TakeLoadFailure(*err_); });
     return 0;

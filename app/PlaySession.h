@@ -1,9 +1,11 @@
 #pragma once
 // One windowed game, set up the way every front end with a window does it (`throng play` on the
-// desktop, the page in the browser): an engine on the given assets and data folder, the game
-// booted like `throng run` (the build into the stored level, or one scene file), the window and
-// its play loop open, the autopilot steering when asked for, and the frame check that ends the
-// run after a failed scene load. The desktop then runs the loop to its end; the browser steps it
+// desktop, the page in the browser): an engine on the given assets and data folder, sound
+// through OpenAL when it plays in real time (`frames` 0; silence with a warning when there is no
+// device), the game booted like `throng run` (the build into the stored level, or one scene
+// file), the window and its play loop open, the autopilot steering when asked for (it closes an
+// open help panel as a player's tap would), and the frame check that ends the run after a failed
+// scene load. The desktop then runs the loop to its end; the browser steps it
 // once per animation frame.
 #include <functional>
 #include <iosfwd>
@@ -23,7 +25,7 @@ class PlayLoop;
 
 namespace app {
 
-class Autopilot;
+class Pilot;
 
 class PlaySession {
 public:
@@ -53,7 +55,7 @@ private:
     // scene factory is used by the engine and so outlives it too.
     GameBoot boot_;
     std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<Pilot> autopilot_;
     std::unique_ptr<render::PlayLoop> loop_;
     std::ostream* err_ = nullptr;
 };

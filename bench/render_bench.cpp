@@ -3,7 +3,10 @@
 // a leader and its circle, at 540 × 960 under whatever GL ES 3.0 the offscreen SDL driver gives
 // (Mesa's llvmpipe on a machine without a GPU). Seen through a level's camera (most of the
 // crowd culled) and from high above with every character in view; and once without waiting for
-// the GL work. Skips with a message when no context can be made.
+// the GL work. Skips with a message when no context can be made. HudDraw is the 2D pass over
+// level 1 with its canvas, every neutral character of the level made a follower of the player
+// (each with its ring in the 3D pass and counted in the "+N"), the leaders' hit points, the goal,
+// the indicators and the home marker: what the HUD reads from the game and lays out each frame.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -17,9 +20,13 @@
 #include "engine/scene/SceneLoader.h"
 #include "game/core/GameManager.h"
 #include "game/core/TeamInfoes.h"
+#include "game/core/TeamMaster.h"
+#include "game/crowd/CharacterStateController.h"
 #include "game/crowd/CharacterTeamManager.h"
+#include "game/player/PlayerManager.h"
 #include "game/registry.h"
 #include "render/CameraView.h"
+#include "render/HudRenderer.h"
 #include "render/SceneRenderer.h"
 #include "tests/render/GlContext.h"
 
@@ -137,3 +144,66 @@ BENCHMARK(SceneDraw)
     ->ArgNames({"characters", "finish", "overview"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+namespace {
+
+void HudDraw(benchmark::State& state) {
+    render_testing::GlContext* gl = render_testing::GlContext::Shared();
+    if (gl == nullptr) {
+        state.SkipWithError(
+            ("no GL ES 3.0 context: " + render_testing::GlContext::Error()).c_str());
+        return;
+    }
+    gl->MakeCurrent();
+    engine::Log::SetEcho(false);
+    game::RegisterGameTypes();
+    engine::EngineConfig config;
+    config.assetsRoot = THRONG_DEFAULT_ASSETS;
+    engine::Engine engine(config);
+    game::RegisterGameAssetKinds(engine.Assets());
+    engine::LoadError loadError;
+    auto level = engine::SceneLoader::LoadScene(engine, "scenes/level2.json", loadError);
+    if (!level) {
+        state.SkipWithError(loadError.Message().c_str());
+        return;
+    }
+    engine.SetActiveScene(std::move(level));
+    engine.RunFor(0.5f);
+    engine::Scene& scene = engine.ActiveScene();
+    const auto players = scene.FindObjectsOfType<game::PlayerManager>();
+    if (players.empty()) {
+        state.SkipWithError("level 2 has no player");
+        return;
+    }
+    game::TeamInfoes* team = players[0]->GetComponent<game::TeamMaster>()->TeamInfo();
+    int followers = 0;
+    for (const auto& c : scene.FindObjectsOfType<game::CharacterStateController>()) {
+        if (c->TeamInfo() == nullptr) {
+            c->ChangeToFollowState(team);
+            ++followers;
+        }
+    }
+    engine.RunFor(0.2f);
+    render_testing::RenderTarget target(kWidth, kHeight);
+    render::HudRenderer hud;
+    std::string error;
+    if (!target.Complete() ||
+        !hud.Init(std::filesystem::path(THRONG_DEFAULT_ASSETS) / "fonts" / "DejaVuSans.ttf",
+                  error)) {
+        state.SkipWithError(("HUD not ready: " + error).c_str());
+        return;
+    }
+    const render::CameraView view =
+        render::MainCameraView(scene, static_cast<float>(kWidth) / kHeight);
+    for (auto _ : state) {
+        hud.Draw(scene, view, kWidth, kHeight, render::JoystickOverlay{});
+        glFinish();
+    }
+    state.counters["followers"] = followers;
+    state.counters["draw_calls"] = hud.Stats().drawCalls;
+    state.counters["triangles"] = hud.Stats().triangles;
+}
+
+}  // namespace
+
+BENCHMARK(HudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();

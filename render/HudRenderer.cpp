@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -21,6 +23,8 @@
 #include "engine/ui/SimpleAnimation.h"
 #include "render/Batch2D.h"
 #include "render/CanvasLayout.h"
+#include "render/HudFacts.h"
+#include "render/HudLayout.h"
 #include "render/IndicatorPlacement.h"
 #include "render/RichText.h"
 
@@ -258,22 +262,72 @@ public:
         for (const GlyphQuad& g : layout.glyphs) {
             Color c = override ? *override : g.color;
             c.w = std::min(c.w, 1.0f) * alpha;
-            if (!Visible(c)) {
+            Glyph(g, shift, c);
+        }
+    }
+
+    // The text over an outline of itself in a colour that stands out from the text's own, so
+    // that it reads over any ground: dark around light text, light around dark text. Every
+    // outline goes down before any letter, so no outline covers a neighbouring letter.
+    void OutlinedText(const TextLayout& layout, float alpha = 1.0f,
+                      const Color* override = nullptr) {
+        if (layout.glyphs.empty()) {
+            return;
+        }
+        const float height = layout.Size().y / static_cast<float>(std::max(layout.lines, 1));
+        const float d = std::clamp(height * 0.055f, 0.75f, 4.0f);
+        for (const GlyphQuad& g : layout.glyphs) {
+            Color c = override ? *override : g.color;
+            const float a = std::min(c.w, 1.0f) * alpha;
+            if (a <= 0.0f) {
                 continue;
             }
-            for (int pass = 0; pass < (g.embolden > 0.0f ? 2 : 1); ++pass) {
-                const float dx = shift.x + (pass == 1 ? g.embolden : 0.0f);
-                const float topSkew = g.skew * (g.baseline - g.min.y);
-                const float bottomSkew = g.skew * (g.baseline - g.max.y);
-                batch_.Quad(V(Vec2(g.min.x + dx + topSkew, g.min.y + shift.y), g.uvMin, c),
-                            V(Vec2(g.max.x + dx + topSkew, g.min.y + shift.y),
-                              Vec2(g.uvMax.x, g.uvMin.y), c),
-                            V(Vec2(g.max.x + dx + bottomSkew, g.max.y + shift.y), g.uvMax, c),
-                            V(Vec2(g.min.x + dx + bottomSkew, g.max.y + shift.y),
-                              Vec2(g.uvMin.x, g.uvMax.y), c));
+            const Color edge = OutlineFor(c, a);
+            for (int k = 0; k < 8; ++k) {
+                const float angle = static_cast<float>(k) * kPi * 0.25f;
+                Glyph(g, Vec2(std::cos(angle), std::sin(angle)) * d, edge);
             }
-            ++stats_.instances;
         }
+        Text(layout, Vec2(0.0f), alpha, override);
+    }
+
+    // Black around light colours, near-white around dark ones, at the text's own opacity.
+    static Color OutlineFor(const Color& c, float alpha) {
+        const float luminance = 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+        return luminance > 0.42f ? Color(0.0f, 0.0f, 0.0f, 0.85f * alpha)
+                                 : Color(1.0f, 1.0f, 1.0f, 0.92f * alpha);
+    }
+
+    void Glyph(const GlyphQuad& g, const Vec2& shift, const Color& c) {
+        if (!Visible(c)) {
+            return;
+        }
+        for (int pass = 0; pass < (g.embolden > 0.0f ? 2 : 1); ++pass) {
+            const float dx = shift.x + (pass == 1 ? g.embolden : 0.0f);
+            const float topSkew = g.skew * (g.baseline - g.min.y);
+            const float bottomSkew = g.skew * (g.baseline - g.max.y);
+            batch_.Quad(
+                V(Vec2(g.min.x + dx + topSkew, g.min.y + shift.y), g.uvMin, c),
+                V(Vec2(g.max.x + dx + topSkew, g.min.y + shift.y), Vec2(g.uvMax.x, g.uvMin.y), c),
+                V(Vec2(g.max.x + dx + bottomSkew, g.max.y + shift.y), g.uvMax, c),
+                V(Vec2(g.min.x + dx + bottomSkew, g.max.y + shift.y), Vec2(g.uvMin.x, g.uvMax.y),
+                  c));
+        }
+        ++stats_.instances;
+    }
+
+    // Plain text in one style centred at `centre`, outlined.
+    TextLayout Say(const std::string& text, const Vec2& centre, float sizePx, const Color& c,
+                   bool bold = true, float alpha = 1.0f) {
+        TextRun run;
+        run.text = text;
+        run.color = c;
+        run.size = sizePx;
+        run.bold = bold;
+        TextLayout layout =
+            font_.Layout({run}, 1.0f, TextBox{centre, centre, TextAlign::Center, false});
+        OutlinedText(layout, alpha);
+        return layout;
     }
 
     // A caption drawn on a procedural button, sized to its rectangle.
@@ -284,7 +338,7 @@ public:
         run.size = r.Size().y * heightShare;
         run.bold = true;
         TextBox box{r.min, r.max, TextAlign::Center, false};
-        Text(font_.Layout({run}, 1.0f, box));
+        OutlinedText(font_.Layout({run}, 1.0f, box));
     }
 
     // The sprite named `name` over `r`, its colours times `tint`. The sprites are drawn as
@@ -333,20 +387,95 @@ public:
             const Vec2 inset(m * 0.08f);
             Star(PixelRect{r.min + inset, r.max - inset}, 0.42f,
                  Mul(Color(1.0f, 0.9f, 0.2f, 1.0f), tint));
-        } else if (name == "button_continue" || name == "button_retry" || name == "button_close") {
-            const Color fill = name == "button_continue" ? Color(0.2f, 0.75f, 0.3f, 1.0f)
-                               : name == "button_retry"  ? Color(0.95f, 0.55f, 0.1f, 1.0f)
-                                                         : Color(0.35f, 0.4f, 0.55f, 1.0f);
+        } else if (name == "button_continue" || name == "button_retry" || name == "button_close" ||
+                   name == "button_play") {
+            const bool go = name == "button_continue" || name == "button_play";
+            const Color fill = go                       ? Color(0.2f, 0.75f, 0.3f, 1.0f)
+                               : name == "button_retry" ? Color(0.95f, 0.55f, 0.1f, 1.0f)
+                                                        : Color(0.35f, 0.4f, 0.55f, 1.0f);
             const char* caption = name == "button_continue" ? "Continue"
+                                  : name == "button_play"   ? "Play"
                                   : name == "button_retry"  ? "Retry"
                                                             : "Close";
             RoundedRect(r, m * 0.3f, Mul(fill, tint));
             Caption(r, caption, 0.45f, Color(1.0f, 1.0f, 1.0f, tint.w));
+        } else if (name.rfind("tutorial_", 0) == 0) {
+            TutorialPicture(name, r, tint);
         } else if (name == "button_help") {
             Disc(r.Centre(), m * 0.5f, Mul(Color(0.2f, 0.45f, 0.9f, 1.0f), tint));
             Caption(r, "?", 0.6f, Color(1.0f, 1.0f, 1.0f, tint.w));
         } else {
             RoundedRect(r, m * 0.2f, tint);
+        }
+    }
+
+    // A little person seen from the front: body and head, in `c`.
+    void Figure(const Vec2& feet, float height, const Color& c) {
+        const float w = height * 0.42f;
+        RoundedRect(PixelRect{feet + Vec2(-w * 0.5f, -height * 0.68f), feet + Vec2(w * 0.5f, 0.0f)},
+                    w * 0.35f, c);
+        Disc(feet + Vec2(0.0f, -height * 0.84f), height * 0.16f, c);
+    }
+
+    // A house: square walls under a roof.
+    void House(const PixelRect& r, const Color& c) {
+        const Vec2 size = r.Size();
+        Rect(PixelRect{r.min + Vec2(size.x * 0.18f, size.y * 0.45f),
+                       r.max - Vec2(size.x * 0.18f, 0.0f)},
+             c);
+        batch_.Triangle(V(Vec2(r.min.x, r.min.y + size.y * 0.5f), c),
+                        V(Vec2(r.Centre().x, r.min.y), c),
+                        V(Vec2(r.max.x, r.min.y + size.y * 0.5f), c));
+        ++stats_.instances;
+    }
+
+    // The help panel's pictures: one small scene for each step of a level.
+    void TutorialPicture(const std::string& name, const PixelRect& r, const Color& tint) {
+        const Vec2 size = r.Size();
+        const float m = std::min(size.x, size.y);
+        const Vec2 c = r.Centre();
+        const Color blue = Mul(Color(0.0f, 0.447f, 0.698f, 1.0f), tint);
+        const Color grey = Mul(Color(0.85f, 0.85f, 0.82f, 1.0f), tint);
+        const Color orange = Mul(Color(0.835f, 0.369f, 0.0f, 1.0f), tint);
+        const Color white = Mul(Color(1.0f), tint);
+        RoundedRect(r, m * 0.18f, Mul(Color(1.0f, 1.0f, 1.0f, 0.12f), tint));
+        if (name == "tutorial_gather") {
+            // Grey people walk into the blue leader's ring.
+            Ring(c + Vec2(m * 0.12f, m * 0.22f), m * 0.3f, m * 0.24f, blue);
+            Figure(c + Vec2(m * 0.12f, m * 0.25f), m * 0.5f, blue);
+            Figure(c + Vec2(-m * 0.3f, m * 0.05f), m * 0.3f, grey);
+            Figure(c + Vec2(-m * 0.36f, m * 0.36f), m * 0.3f, grey);
+            Arrow(c + Vec2(-m * 0.12f, m * 0.12f), Vec2(m * 0.08f),
+                  glm::normalize(Vec2(1.0f, 0.2f)), white);
+        } else if (name == "tutorial_arm") {
+            // A follower comes home and leaves armed, in the team's colour.
+            House(PixelRect{c + Vec2(-m * 0.42f, -m * 0.3f), c + Vec2(m * 0.05f, m * 0.2f)}, blue);
+            Figure(c + Vec2(m * 0.28f, m * 0.38f), m * 0.5f, blue);
+            Rect(PixelRect{c + Vec2(m * 0.34f, m * 0.1f), c + Vec2(m * 0.46f, m * 0.15f)},
+                 Mul(Color(0.1f, 0.1f, 0.1f, 1.0f), tint));
+        } else if (name == "tutorial_gate") {
+            // A gate with its factor.
+            const Color gate = Mul(Color(0.2f, 0.8f, 0.35f, 1.0f), tint);
+            Rect(PixelRect{c + Vec2(-m * 0.4f, -m * 0.35f), c + Vec2(-m * 0.3f, m * 0.4f)}, gate);
+            Rect(PixelRect{c + Vec2(m * 0.3f, -m * 0.35f), c + Vec2(m * 0.4f, m * 0.4f)}, gate);
+            Rect(PixelRect{c + Vec2(-m * 0.4f, -m * 0.4f), c + Vec2(m * 0.4f, -m * 0.28f)}, gate);
+            Caption(PixelRect{c + Vec2(-m * 0.3f, -m * 0.25f), c + Vec2(m * 0.3f, m * 0.3f)}, "x2",
+                    0.7f, white);
+        } else if (name == "tutorial_fight") {
+            // Blue fires at orange.
+            Figure(c + Vec2(-m * 0.28f, m * 0.38f), m * 0.55f, blue);
+            Figure(c + Vec2(m * 0.28f, m * 0.38f), m * 0.55f, orange);
+            for (int i = 0; i < 3; ++i) {
+                Disc(c + Vec2(-m * 0.12f + m * 0.12f * static_cast<float>(i), -m * 0.05f),
+                     m * 0.04f, Mul(Color(1.0f, 0.85f, 0.2f, 1.0f), tint));
+            }
+        } else if (name == "tutorial_leader") {
+            // The leader and its hit points.
+            Figure(c + Vec2(0.0f, m * 0.42f), m * 0.55f, blue);
+            for (int i = 0; i < 3; ++i) {
+                const Vec2 p = c + Vec2(m * (-0.26f + 0.26f * static_cast<float>(i)), -m * 0.32f);
+                Disc(p, m * 0.1f, Mul(Color(1.0f, 0.25f, 0.3f, 1.0f), tint));
+            }
         }
     }
 
@@ -433,15 +562,83 @@ bool LabelRuns(const engine::Entity& e, float alpha, std::vector<TextRun>& runs,
     return false;
 }
 
+// What the canvas pass adds to the authored widgets: a chip in its team's colour at the left of
+// each scoreboard row's label, which tells rows apart even when two rivals share a name.
+struct CanvasExtras {
+    std::unordered_map<const engine::Entity*, Color> rowChips;
+};
+
 // Draws one canvas entity and its subtree, in the order of CanvasDrawOrder: panel, image, label,
 // then the children; a widget's animation carries over to its children.
 void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
-                      const CanvasMapping& mapping, const WidgetTransform& parent);
+                      const CanvasMapping& mapping, const WidgetTransform& parent,
+                      const CanvasExtras& extras);
+
+}  // namespace
+
+namespace {
+
+// How long the goal shows at a level's start, and how long a hit flashes, in game seconds.
+constexpr float kGoalSeconds = 4.0f;
+constexpr float kHitFlashSeconds = 0.45f;
+
+const Color kPipFull(1.0f, 0.27f, 0.3f, 1.0f);
+const Color kPipEmpty(0.15f, 0.15f, 0.18f, 0.7f);
+const Color kPausedShade(0.0f, 0.0f, 0.05f, 0.6f);
+// The home marker's size, canvas units.
+constexpr float kHomeMarkerSize = 84.0f;
+
+// One world-space label as it will be drawn: its layout, and the extras a leader's count label
+// carries beside it (the followers' "+N" to its right, the hit points under it).
+struct PlacedWorldLabel {
+    float depth = 0.0f;
+    int priority = 0;  // lower settles first: the player's count, other counts, then the rest
+    TextLayout layout;
+    const LeaderFacts* leader = nullptr;
+    TextLayout followers;
+    float pipSize = 0.0f;
+    Vec2 pipsCentre{0.0f};
+    PixelRect box;
+};
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    return PixelRect{glm::min(a.min, b.min), glm::max(a.max, b.max)};
+}
+
+PixelRect BoxOf(const TextLayout& l) {
+    return PixelRect{l.min, l.max};
+}
+
+// A leader's hit points as a row of pips under its count: full ones red, lost ones dark. A hit
+// (`flash` from 1 down to 0) whitens and swells them.
+void DrawPips(Painter& painter, const LeaderFacts& leader, const Vec2& centre, float size,
+              float flash) {
+    const float step = size * 1.5f;
+    const float grow = 1.0f + 0.35f * flash;
+    for (int i = 0; i < leader.maxHealth; ++i) {
+        const float slot = static_cast<float>(i) - static_cast<float>(leader.maxHealth - 1) * 0.5f;
+        const Vec2 p = centre + Vec2(slot * step, 0.0f);
+        const Color fill =
+            glm::mix(i < leader.health ? kPipFull : kPipEmpty, Color(1.0f), flash * 0.8f);
+        painter.Disc(p, size * 0.62f * grow, Color(0.0f, 0.0f, 0.0f, 0.8f));
+        painter.Disc(p, size * 0.48f * grow, fill);
+    }
+}
+
+void ShiftLayout(TextLayout& l, const Vec2& by) {
+    for (GlyphQuad& g : l.glyphs) {
+        g.min += by;
+        g.max += by;
+        g.baseline += by.y;
+    }
+    l.min += by;
+    l.max += by;
+}
 
 }  // namespace
 
 void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
-                       int heightPx, const JoystickOverlay& joystick) {
+                       int heightPx, const JoystickOverlay& joystick, bool paused) {
     stats_ = RenderStats{};
     if (atlasTexture_ == 0 || widthPx <= 0 || heightPx <= 0) {
         return;
@@ -451,9 +648,12 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     Painter painter(*batch_, font_, stats_);
     const float w = static_cast<float>(widthPx);
     const float h = static_cast<float>(heightPx);
+    const HudFacts facts = GatherHudFacts(scene);
+    const float now = engine::Time::time();
+    Remember(facts, now);
 
-    // World-space labels, farthest first, under the canvas.
-    std::vector<WorldLabel> world;
+    // World-space labels, under the canvas, stacked so that none covers another.
+    std::vector<PlacedWorldLabel> world;
     auto addWorld = [&](const engine::Entity& e) {
         if (!e.ActiveInHierarchy() || e.GetComponent<engine::RectTransform>() || UnderCanvas(e)) {
             return;
@@ -462,15 +662,55 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
         if (clip.w <= CameraView::kNear) {
             return;
         }
-        WorldLabel label;
+        std::vector<TextRun> runs;
         TextAlign align = TextAlign::Center;
-        if (!LabelRuns(e, 1.0f, label.runs, align)) {
+        if (!LabelRuns(e, 1.0f, runs, align)) {
             return;
         }
+        PlacedWorldLabel label;
         label.depth = clip.w;
-        label.pixel =
-            Vec2((clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h);
-        label.pixelsPerUnit = kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
+        const Vec2 pixel((clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h);
+        const float pixelsPerUnit =
+            kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
+        label.layout =
+            font_.Layout(runs, pixelsPerUnit, TextBox{pixel, pixel, TextAlign::Center, false});
+        label.box = BoxOf(label.layout);
+        label.priority = 2;
+        for (const LeaderFacts& l : facts.leaders) {
+            if (l.countLabel == &e) {
+                label.leader = &l;
+                label.priority = l.player ? 0 : 1;
+            }
+        }
+        if (label.leader != nullptr && !label.layout.glyphs.empty()) {
+            const float textHeight = label.layout.Size().y;
+            if (label.leader->followers > 0) {
+                // The followers not yet armed, beside the count that leaves them out.
+                TextRun run;
+                run.text = "+" + std::to_string(label.leader->followers);
+                run.color = label.leader->color;
+                run.size = textHeight * 0.55f;
+                run.bold = true;
+                const Vec2 at(label.layout.max.x + textHeight * 0.12f,
+                              label.layout.min.y + textHeight * 0.3f);
+                label.followers =
+                    font_.Layout({run}, 1.0f, TextBox{at, at, TextAlign::Left, false});
+                label.box = Union(label.box, BoxOf(label.followers));
+            }
+            if (label.leader->maxHealth > 0) {
+                label.pipSize = std::max(4.0f, textHeight * 0.2f);
+                const float rowWidth =
+                    static_cast<float>(label.leader->maxHealth) * label.pipSize * 1.5f;
+                label.pipsCentre = Vec2(pixel.x, label.layout.max.y + label.pipSize * 0.9f);
+                const Vec2 half(rowWidth * 0.5f, label.pipSize * 0.6f);
+                label.box =
+                    Union(label.box, PixelRect{label.pipsCentre - half, label.pipsCentre + half});
+            }
+        }
+        if (label.box.max.x < 0.0f || label.box.min.x > w || label.box.max.y < 0.0f ||
+            label.box.min.y > h) {
+            return;
+        }
         world.push_back(std::move(label));
     };
     for (const engine::Ref<engine::RichLabel>& l : scene.FindObjectsOfType<engine::RichLabel>()) {
@@ -479,77 +719,163 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     for (const engine::Ref<engine::Label>& l : scene.FindObjectsOfType<engine::Label>()) {
         addWorld(l->GetEntity());
     }
-    std::sort(world.begin(), world.end(),
-              [](const WorldLabel& a, const WorldLabel& b) { return a.depth > b.depth; });
-    for (const WorldLabel& label : world) {
-        const TextLayout layout =
-            font_.Layout(label.runs, label.pixelsPerUnit,
-                         TextBox{label.pixel, label.pixel, TextAlign::Center, false});
-        if (layout.max.x < 0.0f || layout.min.x > w || layout.max.y < 0.0f || layout.min.y > h) {
-            continue;
+    std::stable_sort(world.begin(), world.end(), [](const auto& a, const auto& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.depth < b.depth;
+    });
+    {
+        std::vector<PixelRect> boxes;
+        for (const PlacedWorldLabel& l : world) {
+            boxes.push_back(l.box);
         }
-        // A soft shadow keeps the numbers readable over any ground.
-        const Color shadow(0.0f, 0.0f, 0.0f, 0.55f);
-        const float offset = std::max(1.0f, layout.Size().y * 0.06f);
-        painter.Text(layout, Vec2(offset), 1.0f, &shadow);
-        painter.Text(layout);
+        const std::vector<float> lift = StackUpward(boxes, 2.0f);
+        for (size_t i = 0; i < world.size(); ++i) {
+            const Vec2 by(0.0f, -lift[i]);
+            ShiftLayout(world[i].layout, by);
+            ShiftLayout(world[i].followers, by);
+            world[i].pipsCentre += by;
+        }
+    }
+    // Farthest first, so that nearer labels draw over farther ones where they still touch.
+    std::sort(world.begin(), world.end(),
+              [](const auto& a, const auto& b) { return a.depth > b.depth; });
+    for (const PlacedWorldLabel& label : world) {
+        painter.OutlinedText(label.layout);
+        painter.OutlinedText(label.followers);
+        if (label.leader != nullptr && label.pipSize > 0.0f) {
+            DrawPips(painter, *label.leader, label.pipsCentre, label.pipSize,
+                     HitFlash(label.leader->id, now));
+        }
     }
 
-    // The canvases.
+    // The canvases, with a colour chip on each scoreboard row.
     const std::vector<engine::Canvas*> canvases = ActiveCanvases(scene);
+    CanvasExtras extras;
+    for (const auto& [row, colour] : facts.scoreboardRows) {
+        extras.rowChips[row] = colour;
+    }
     for (engine::Canvas* canvas : canvases) {
         const CanvasMapping mapping = MapCanvas(canvas, widthPx, heightPx);
-        DrawCanvasEntity(painter, font_, canvas->GetEntity(), mapping, WidgetTransform{});
+        DrawCanvasEntity(painter, font_, canvas->GetEntity(), mapping, WidgetTransform{}, extras);
     }
-
-    // Off-screen indicators, at the window edge toward what they track.
     const CanvasMapping uiMapping =
         MapCanvas(canvases.empty() ? nullptr : canvases.front(), widthPx, heightPx);
     const float s = uiMapping.scale;
-    for (const engine::Ref<engine::OffscreenIndicator>& ind :
-         scene.FindObjectsOfType<engine::OffscreenIndicator>()) {
-        const engine::IndicatorPanel* panel = ind->Panel();
-        if (panel == nullptr || !panel->root || !panel->root->ActiveInHierarchy()) {
-            continue;
-        }
-        const glm::vec4 clip = camera.viewProjection * glm::vec4(ind->Tracked().Position(), 1.0f);
-        const bool partShown = panel->offScreen && panel->offScreen->ActiveInHierarchy();
-        Vec2 partSize(96.0f);
-        if (partShown) {
-            if (auto rect = panel->offScreen->GetComponent<engine::RectTransform>()) {
-                partSize = rect->WorldSize();
+
+    // The goal at the level's start, once the help is out of the way; it pops in and fades.
+    const bool playing = !facts.helpOpen && !facts.endPanelShown && !paused;
+    const bool goalShows = playing && !facts.levelEnded;
+    std::vector<PixelRect> keepOut = CanvasKeepOut(scene, widthPx, heightPx);
+    const float sinceStart = now - levelStart_;
+    if (goalShows && facts.level != 0 && sinceStart >= 0.0f && sinceStart < kGoalSeconds) {
+        const float fade = std::clamp((kGoalSeconds - sinceStart) / 0.6f, 0.0f, 1.0f);
+        const float pop = Pop(sinceStart / 0.4f).scale;
+        const PixelRect banner =
+            uiMapping.ToPixels(engine::UiRect{Vec2(100.0f, 560.0f), Vec2(980.0f, 800.0f)});
+        const Vec2 c = banner.Centre();
+        const Vec2 half = banner.Size() * 0.5f * pop;
+        painter.RoundedRect(PixelRect{c - half, c + half}, 40.0f * s * pop,
+                            Color(0.05f, 0.06f, 0.1f, 0.78f * fade));
+        painter.Say(GoalText(facts.RivalNames()), c + Vec2(0.0f, -30.0f * s * pop), 76.0f * s * pop,
+                    Color(1.0f, 0.92f, 0.3f, 1.0f), true, fade);
+        painter.Say("Gather people, arm them at your base", c + Vec2(0.0f, 58.0f * s * pop),
+                    40.0f * s * pop, Color(1.0f), false, fade);
+        keepOut.push_back(banner);
+    }
+
+    // Off-screen indicators at the window edge toward what they track, kept off the canvas's
+    // furniture and off each other; none while a panel covers the level or the game is paused.
+    if (playing) {
+        for (const engine::Ref<engine::OffscreenIndicator>& ind :
+             scene.FindObjectsOfType<engine::OffscreenIndicator>()) {
+            const engine::IndicatorPanel* panel = ind->Panel();
+            if (panel == nullptr || !panel->root || !panel->root->ActiveInHierarchy()) {
+                continue;
             }
-        }
-        const Vec2 halfPx = partSize * s * 0.5f;
-        const std::optional<IndicatorPlacement> place =
-            PlaceIndicator(clip, widthPx, heightPx, halfPx, kIndicatorMargin * s);
-        if (!place) {
-            continue;
-        }
-        if (partShown) {
-            if (panel->arrow && panel->arrow->IsActive()) {
-                painter.Sprite(panel->arrow->Sprite(),
-                               PixelRect{place->position - halfPx, place->position + halfPx},
-                               panel->arrow->Color(), place->direction);
+            const glm::vec4 clip =
+                camera.viewProjection * glm::vec4(ind->Tracked().Position(), 1.0f);
+            const bool partShown = panel->offScreen && panel->offScreen->ActiveInHierarchy();
+            Vec2 partSize(96.0f);
+            if (partShown) {
+                if (auto rect = panel->offScreen->GetComponent<engine::RectTransform>()) {
+                    partSize = rect->WorldSize();
+                }
             }
-            if (panel->offScreenLabel && panel->offScreenLabel->IsActive() &&
-                panel->offScreenLabel->GetEntity().ActiveInHierarchy()) {
-                std::vector<TextRun> runs;
+            const Vec2 halfPx = partShown ? partSize * s * 0.5f : Vec2(0.0f);
+            std::vector<TextRun> textRuns;
+            const bool hasText = panel->offScreenText && panel->offScreenText->IsActive() &&
+                                 panel->offScreenText->GetEntity().ActiveInHierarchy();
+            Vec2 textHalf(0.0f);
+            if (hasText) {
                 TextAlign align = TextAlign::Center;
-                LabelRuns(panel->offScreenLabel->GetEntity(), 1.0f, runs, align);
-                painter.Text(font_.Layout(
-                    runs, s, TextBox{place->position, place->position, TextAlign::Center, false}));
+                LabelRuns(panel->offScreenText->GetEntity(), 1.0f, textRuns, align);
+                textHalf = font_.Layout(textRuns, s, TextBox{}).Size() * 0.5f;
+            }
+            const std::optional<IndicatorLayout> placed =
+                LayOutIndicator(clip, widthPx, heightPx, partShown ? halfPx : Vec2(1.0f), textHalf,
+                                kIndicatorMargin * s, 4.0f * s, keepOut);
+            if (!placed) {
+                continue;
+            }
+            if (partShown) {
+                const Vec2 at = placed->arrow;
+                if (panel->arrow && panel->arrow->IsActive()) {
+                    painter.Sprite(panel->arrow->Sprite(), PixelRect{at - halfPx, at + halfPx},
+                                   panel->arrow->Color(), placed->direction);
+                }
+                if (panel->offScreenLabel && panel->offScreenLabel->IsActive() &&
+                    panel->offScreenLabel->GetEntity().ActiveInHierarchy()) {
+                    std::vector<TextRun> runs;
+                    TextAlign align = TextAlign::Center;
+                    LabelRuns(panel->offScreenLabel->GetEntity(), 1.0f, runs, align);
+                    painter.OutlinedText(
+                        font_.Layout(runs, s, TextBox{at, at, TextAlign::Center, false}));
+                }
+            }
+            if (hasText) {
+                painter.OutlinedText(font_.Layout(
+                    textRuns, s, TextBox{placed->text, placed->text, TextAlign::Center, false}));
             }
         }
-        if (panel->offScreenText && panel->offScreenText->IsActive() &&
-            panel->offScreenText->GetEntity().ActiveInHierarchy()) {
-            std::vector<TextRun> runs;
-            TextAlign align = TextAlign::Center;
-            LabelRuns(panel->offScreenText->GetEntity(), 1.0f, runs, align);
-            const TextLayout measured = font_.Layout(runs, s, TextBox{});
-            const Vec2 centre = TextBesideArrow(*place, partShown ? halfPx : Vec2(0.0f),
-                                                measured.Size() * 0.5f, 4.0f * s);
-            painter.Text(font_.Layout(runs, s, TextBox{centre, centre, TextAlign::Center, false}));
+        // Home: a marker in the player's colour toward the base while the base is off screen
+        // (neither its centre nor a good part of its pad in view).
+        auto inView = [&](const engine::Vec3& p) {
+            const glm::vec4 clip = camera.viewProjection * glm::vec4(p, 1.0f);
+            return !PlaceIndicator(clip, widthPx, heightPx, Vec2(0.0f), 0.0f).has_value();
+        };
+        bool homeInView = facts.home && inView(*facts.home);
+        for (int k = 0; facts.home && !homeInView && k < 8; ++k) {
+            const float a = static_cast<float>(k) * kPi * 0.25f;
+            homeInView = inView(*facts.home + engine::Vec3(std::cos(a), 0.0f, std::sin(a)) *
+                                                  facts.homeRadius * 0.6f);
+        }
+        if (facts.home && !homeInView) {
+            const glm::vec4 clip = camera.viewProjection * glm::vec4(*facts.home, 1.0f);
+            const Vec2 half = Vec2(kHomeMarkerSize) * s * 0.5f;
+            const float textSize = 36.0f * s;
+            const Vec2 textHalf(font_.Measure("Home", textSize) * 0.5f, textSize * 0.5f);
+            if (const std::optional<IndicatorLayout> placed =
+                    LayOutIndicator(clip, widthPx, heightPx, half, textHalf, kIndicatorMargin * s,
+                                    4.0f * s, keepOut)) {
+                const Vec2 at = placed->arrow;
+                painter.Disc(at, half.x, Color(1.0f, 1.0f, 1.0f, 0.9f));
+                painter.Arrow(at + placed->direction * half.x * 0.78f, half * 0.42f,
+                              placed->direction, facts.homeColor);
+                painter.House(PixelRect{at - half * 0.55f, at + half * 0.55f}, facts.homeColor);
+                painter.Say("Home", placed->text, textSize, facts.homeColor);
+            }
+        }
+    }
+
+    // A hit on the player's leader reddens the window's edges for a moment.
+    if (const LeaderFacts* player = facts.Player()) {
+        const float flash = HitFlash(player->id, now);
+        if (flash > 0.0f) {
+            const float band = std::min(w, h) * 0.06f;
+            const Color red(0.9f, 0.05f, 0.05f, 0.45f * flash);
+            painter.Rect(PixelRect{Vec2(0.0f), Vec2(w, band)}, red);
+            painter.Rect(PixelRect{Vec2(0.0f, h - band), Vec2(w, h)}, red);
+            painter.Rect(PixelRect{Vec2(0.0f, band), Vec2(band, h - band)}, red);
+            painter.Rect(PixelRect{Vec2(w - band, band), Vec2(w, h - band)}, red);
         }
     }
 
@@ -560,6 +886,14 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
         painter.Ring(joystick.center, r, r - std::max(2.0f, r * 0.07f),
                      Color(1.0f, 1.0f, 1.0f, 0.6f));
         painter.Disc(joystick.knob, r * 0.38f, Color(1.0f, 1.0f, 1.0f, 0.8f));
+    }
+
+    // The automatic pause says so, and how to go on.
+    if (paused) {
+        painter.Rect(PixelRect{Vec2(0.0f), Vec2(w, h)}, kPausedShade);
+        const Vec2 c = uiMapping.ToPixels(Vec2(540.0f, 1000.0f));
+        painter.Say("Paused", c, 120.0f * s, Color(1.0f));
+        painter.Say("Tap to resume", c + Vec2(0.0f, 130.0f * s), 56.0f * s, Color(1.0f));
     }
 
     glViewport(0, 0, widthPx, heightPx);
@@ -574,10 +908,35 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     glDepthMask(GL_TRUE);
 }
 
+void HudRenderer::Remember(const HudFacts& facts, float now) {
+    if (facts.level != level_) {
+        level_ = facts.level;
+        levelStart_ = now;
+        health_.clear();
+    }
+    for (const LeaderFacts& l : facts.leaders) {
+        auto [it, fresh] = health_.try_emplace(l.id, Health{l.health, -1.0f});
+        if (!fresh && l.health < it->second.points) {
+            it->second.hitAt = now;
+        }
+        it->second.points = l.health;
+    }
+}
+
+float HudRenderer::HitFlash(uint64_t leader, float now) const {
+    auto it = health_.find(leader);
+    if (it == health_.end() || it->second.hitAt < 0.0f) {
+        return 0.0f;
+    }
+    const float t = now - it->second.hitAt;
+    return t >= 0.0f && t < kHitFlashSeconds ? 1.0f - t / kHitFlashSeconds : 0.0f;
+}
+
 namespace {
 
 void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
-                      const CanvasMapping& mapping, const WidgetTransform& parent) {
+                      const CanvasMapping& mapping, const WidgetTransform& parent,
+                      const CanvasExtras& extras) {
     if (!e.ActiveSelf() || !e.IsAlive()) {
         return;
     }
@@ -602,13 +961,24 @@ void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
         std::vector<TextRun> runs;
         TextAlign align = TextAlign::Center;
         if (LabelRuns(e, transform.alpha, runs, align)) {
-            painter.Text(font.Layout(runs, mapping.scale * transform.scale,
-                                     TextBox{r.min, r.max, align, true}));
+            PixelRect box = r;
+            if (auto chip = extras.rowChips.find(&e); chip != extras.rowChips.end()) {
+                const float side = r.Size().y * 0.62f;
+                const Vec2 at(r.min.x + side * 0.5f, r.Centre().y);
+                painter.RoundedRect(
+                    PixelRect{at - Vec2(side * 0.5f + 2.0f), at + Vec2(side * 0.5f + 2.0f)},
+                    side * 0.3f, faded(Color(1.0f, 1.0f, 1.0f, 0.9f)));
+                painter.RoundedRect(PixelRect{at - Vec2(side * 0.5f), at + Vec2(side * 0.5f)},
+                                    side * 0.25f, faded(chip->second));
+                box.min.x += side * 1.35f;
+            }
+            painter.OutlinedText(font.Layout(runs, mapping.scale * transform.scale,
+                                             TextBox{box.min, box.max, align, true}));
         }
     }
     for (engine::Entity* child : e.Children()) {
         if (child != nullptr) {
-            DrawCanvasEntity(painter, font, *child, mapping, transform);
+            DrawCanvasEntity(painter, font, *child, mapping, transform, extras);
         }
     }
 }

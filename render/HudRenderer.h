@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/Math.h"
 #include "render/CameraView.h"
@@ -23,6 +24,7 @@ class Scene;
 namespace render {
 
 class Batch2D;
+struct HudFacts;
 
 class HudRenderer {
 public:
@@ -40,8 +42,9 @@ public:
     // Draw then draws nothing.
     bool Init(const std::filesystem::path& fontFile, std::string& error);
 
+    // `paused`: the game is paused (the window lost focus) and says so over everything.
     void Draw(const engine::Scene& scene, const CameraView& camera, int widthPx, int heightPx,
-              const JoystickOverlay& joystick);
+              const JoystickOverlay& joystick, bool paused = false);
     const RenderStats& Stats() const { return stats_; }
 
     // The active, visible button under a pixel (origin top left), or none; for taps.
@@ -51,10 +54,22 @@ public:
     const Font& TextFont() const { return font_; }
 
 private:
+    struct Health {
+        int points = 0;
+        float hitAt = -1.0f;  // game time of the last lost point, below 0 for none
+    };
+    // Notes a new level's start and the leaders' lost hit points.
+    void Remember(const HudFacts& facts, float now);
+    // 1 at a leader's hit, down to 0 once its flash is over.
+    float HitFlash(uint64_t leader, float now) const;
+
     Font font_;
     std::unique_ptr<Batch2D> batch_;
     unsigned atlasTexture_ = 0;
     RenderStats stats_;
+    uint64_t level_ = 0;
+    float levelStart_ = 0.0f;
+    std::unordered_map<uint64_t, Health> health_;
 };
 
 }  // namespace render

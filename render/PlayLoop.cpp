@@ -7,8 +7,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/services/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
+#include "game/hud/HelpPanel.h"
 #include "render/CameraView.h"
 #include "render/Screenshot.h"
 
@@ -80,6 +82,10 @@ void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int he
             engine_.ApplyPendingLoad();
             return;
         }
+        if (game::HelpPanelOpen()) {
+            // Behind the open help nothing moves: a touch off its buttons does not steer.
+            return;
+        }
     }
     stick_.Handle(event);
 }
@@ -89,6 +95,7 @@ void PlayLoop::Pause() {
     stick_.ReleaseAll();
     if (options_.frames == 0 && !paused_) {
         paused_ = true;
+        engine_.GetAudio().PauseAll();
         engine::Log::Info("paused: the window lost focus; tap or click to go on");
     }
 }
@@ -106,6 +113,7 @@ void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightP
             // The tap that wakes the game does nothing else.
             if (event.phase == engine::PointerPhase::Down) {
                 paused_ = false;
+                engine_.GetAudio().ResumeAll();
                 engine::Log::Info("resumed");
             }
             continue;
@@ -145,7 +153,7 @@ void PlayLoop::Draw(int widthPx, int heightPx) {
     const CameraView camera =
         MainCameraView(scene, static_cast<float>(widthPx) / static_cast<float>(heightPx));
     world_->Draw(scene, camera, widthPx, heightPx);
-    hud_->Draw(scene, camera, widthPx, heightPx, Overlay());
+    hud_->Draw(scene, camera, widthPx, heightPx, Overlay(), paused_);
 }
 
 void PlayLoop::SaveDeveloperScreenshot(int widthPx, int heightPx) {
@@ -180,6 +188,7 @@ void PlayLoop::Begin() {
     frameMs_ = 0.0;
     engineMs_ = 0.0;
     drawMs_ = 0.0;
+    shown_ = 0;
     last_ = Clock::now();
     deadline_ = last_;
 }
@@ -209,7 +218,9 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
         return StepResult::Finished;
     }
     const bool drawable = width > 0 && height > 0 && !window_.Minimized();
-    const bool play = fixed || !paused_;
+    // The open help panel holds the game for a player to read it; a pilot reads no help.
+    const bool helpHolds = !pilot_ && game::HelpPanelOpen();
+    const bool play = (fixed || !paused_) && !helpHolds;
     if (!fixed && !drawable) {
         last_ = Clock::now();
         return StepResult::Idle;
@@ -241,12 +252,13 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
             SaveDeveloperScreenshot(width, height);
         }
     }
-    const bool lastFrame = fixed && stats_.frames + 1 >= options_.frames;
+    const bool lastFrame = fixed && shown_ + 1 >= options_.frames;
     if (lastFrame && !options_.screenshotFile.empty() &&
         !Screenshot::Capture(options_.screenshotFile, width, height, error)) {
         return StepResult::Failed;
     }
     window_.Swap();
+    ++shown_;
     if (play) {
         const Clock::time_point end = Clock::now();
         drawMs_ += Ms(end - drawStart);

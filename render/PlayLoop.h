@@ -6,14 +6,16 @@
 // (at most the engine's maxStepTimePerFrame, the most one frame's physics steps cover), draws
 // the 3D pass then the HUD, and swaps, paced to the engine's target frame rate.
 //
-// It pauses (no engine frames, the last frame stays drawn) when the window loses focus or is
-// minimised, dropping the touches under way; the next tap or click resumes it and does nothing
-// else. The close button and Escape end Run; F12 saves a screenshot into the data folder
+// It pauses (no engine frames, the last frame stays drawn under a "Paused" notice) when the
+// window loses focus or is minimised, dropping the touches under way; the next tap or click
+// resumes it and does nothing else. While the level's help panel is open the game holds too
+// (its buttons still take taps, other touches do not steer), unless a pilot steers: a pilot
+// reads no help. The close button and Escape end Run; F12 saves a screenshot into the data folder
 // (render/Screenshot.h).
 //
 // For tests and recordings, `frames` above zero plays exactly that many frames of a fixed
-// 1/60 s each, as fast as it can (no pacing, no pause), and saves the last one to
-// `screenshotFile` when that is given.
+// 1/60 s each, as fast as it can (no pacing, no pause for focus; frames held by the help panel
+// count), and saves the last one to `screenshotFile` when that is given.
 //
 // Run is the desktop's loop: Begin, then Step and a pacing wait until the run ends, then End. A
 // host that owns the frame loop itself (the browser, which calls back once per animation frame
@@ -143,6 +145,8 @@ private:
     double frameMs_ = 0.0;
     double engineMs_ = 0.0;
     double drawMs_ = 0.0;
+    // Frames drawn, played or held (a recording of N frames ends after N whatever holds it).
+    int shown_ = 0;
 };
 
 }  // namespace render

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <tuple>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/MeshRenderer.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "render/CharacterPose.h"
+#include "render/HudFacts.h"
 
 namespace render {
 namespace {
@@ -239,6 +241,20 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     for (const engine::Entity* e : scene.Entities()) {
         if (e->Parent() == nullptr && e->ActiveInHierarchy()) {
             Visit(*e, world, nullptr);
+        }
+    }
+    // A follower wears a ring in its leader's colour at its feet: it looks like a neutral until
+    // its base arms it, and the ring tells it apart. A darker rim outside it shows the ring on
+    // ground of its own colour (the team's base); both lie over the base pads.
+    for (const FollowerFacts& f : GatherHudFacts(scene).followers) {
+        const engine::Color rim(f.color.x * 0.35f, f.color.y * 0.35f, f.color.z * 0.35f, 1.0f);
+        for (const auto& [scale, lift, colour] :
+             {std::tuple{kFollowerRingScale * 1.15f, kFollowerRingLift, rim},
+              std::tuple{kFollowerRingScale, kFollowerRingLift + 0.01f, f.color}}) {
+            glm::mat4 model =
+                glm::translate(glm::mat4(1.0f), f.feet + engine::Vec3(0.0f, lift, 0.0f));
+            model = glm::scale(model, engine::Vec3(scale, 1.0f, scale));
+            Push(kOpaque, engine::MeshKind::Ring, model, colour);
         }
     }
 

@@ -50,6 +50,10 @@ public:
     static constexpr float kWallHeight = 0.6f;
     // Particles per burst beyond this are not drawn (a guard against a bad burstCount).
     static constexpr int kMaxBurst = 256;
+    // A follower's ring at its feet: the unit ring (radii 0.4 to 0.5) times this, this high
+    // above its feet (over the base pads, as the crowd circle is).
+    static constexpr float kFollowerRingScale = 1.35f;
+    static constexpr float kFollowerRingLift = 0.21f;
 
 private:
     enum Pass { kOpaque = 0, kFloor = 1, kTransparent = 2, kPassCount = 3 };

@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/services/Analytics.h"
+#include "engine/services/Audio.h"
 #include "engine/services/DataDir.h"
 #include "engine/services/Haptics.h"
 #include "engine/store/Prefs.h"
@@ -43,6 +44,12 @@ Prefs& Engine::Store() {
         // A phone kills a game in the background without warning: each write is saved at
         // once, so a win is never lost (the scene-load and shutdown saves retry a failed one).
         store_->SetSaveOnWrite(true);
+        store_->SetChangeObserver([this](const std::string& key) {
+            if (key == Audio::kSoundOnKey || key == Audio::kMusicOnKey) {
+                ApplyAudioSettings();
+            }
+        });
+        ApplyAudioSettings();
     }
     return *store_;
 }
@@ -67,6 +74,28 @@ Haptics& Engine::GetHaptics() {
 
 void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
     haptics_ = std::move(haptics);
+}
+
+Audio& Engine::GetAudio() {
+    if (!audio_) {
+        audio_ = std::make_unique<SilentAudio>();
+    }
+    return *audio_;
+}
+
+void Engine::SetAudio(std::unique_ptr<Audio> audio) {
+    audio_ = std::move(audio);
+    ApplyAudioSettings();
+}
+
+void Engine::ApplyAudioSettings() {
+    // Only a store already open is read: opening it here would move its load (and any warning
+    // about an unusable file) earlier than the game's own first read.
+    if (!audio_ || !store_) {
+        return;
+    }
+    audio_->SetSoundOn(store_->GetInt(Audio::kSoundOnKey, 1) != 0);
+    audio_->SetMusicOn(store_->GetInt(Audio::kMusicOnKey, 1) != 0);
 }
 
 void Engine::Shutdown() {

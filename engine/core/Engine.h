@@ -15,6 +15,7 @@ namespace engine {
 
 class Analytics;
 class AssetStore;
+class Audio;
 class Haptics;
 class Prefs;
 
@@ -52,6 +53,11 @@ public:
     void SetAnalytics(std::unique_ptr<Analytics> analytics);
     Haptics& GetHaptics();
     void SetHaptics(std::unique_ptr<Haptics> haptics);
+    // Sound effects and music (silent by default; the windowed game puts a device in). The
+    // sound and music settings of the store are applied to it when both exist and again
+    // whenever one of their keys changes.
+    Audio& GetAudio();
+    void SetAudio(std::unique_ptr<Audio> audio);
     // Saves the store if it has unsaved writes (an orderly quit).
     void Shutdown();
     TimeState& TimeData() { return time_; }
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<Prefs> store_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<Audio> audio_;
     std::unique_ptr<Scene> scene_;
     SceneFactory factory_;
     int sceneCount_ = 0;
@@ -99,6 +106,8 @@ private:
     int targetFrameRate_ = -1;
     std::vector<std::function<void()>> beforeLoad_;
     Engine* previous_ = nullptr;
+
+    void ApplyAudioSettings();
 };
 
 // The frame-rate cap of the windowed loop (headless runs use a fixed frame length).

@@ -53,6 +53,10 @@ const std::set<std::string> kInstanceKeys = {"template", "id",        "name",   
                                              "layer",    "active",    "position", "rotation",
                                              "scale",    "positions", "set"};
 
+// "set": {"Child/Path:Entity": {...}} changes these keys of a copy's entity itself.
+const char* const kEntityOverride = "Entity";
+const std::set<std::string> kEntityOverrideKeys = {"active", "position", "rotation", "scale"};
+
 // Builds one file's worth of entities in build mode.
 class Builder {
 public:
@@ -531,7 +535,9 @@ private:
         return true;
     }
 
-    // "set": {"Type": {...}, "Child/Path:Type": {...}} changes fields of the instance's scripts.
+    // "set": {"Type": {...}, "Child/Path:Type": {...}} changes fields of the instance's scripts;
+    // "Child/Path:Entity" (or "Entity" for the root) changes the entity's own active flag and
+    // placement.
     bool ApplyOverrides(const Json& set, Entity& root, const ReadContext& c) {
         if (!set.is_object()) {
             return c.Fail("expected an object of {\"Type\" or \"Child/Path:Type\": {fields}}");
@@ -545,6 +551,23 @@ private:
             Entity* target = childPath.empty() ? &root : root.FindChild(childPath);
             if (target == nullptr) {
                 return oc.Fail("the template has no child " + Quote(childPath));
+            }
+            if (type == kEntityOverride) {
+                // The copy's own entity: its active flag and local placement.
+                if (!it.value().is_object()) {
+                    return oc.Fail("expected an object of entity keys");
+                }
+                for (auto key = it.value().begin(); key != it.value().end(); ++key) {
+                    if (kEntityOverrideKeys.count(key.key()) == 0) {
+                        return oc.At(key.key()).Fail(
+                            "not an entity key that \"set\" may change (active, position, "
+                            "rotation, scale)");
+                    }
+                }
+                if (!ReadHeader(it.value(), *target, oc)) {
+                    return false;
+                }
+                continue;
             }
             const TypeInfo* info = TypeRegistry::Instance().Find(type);
             if (info == nullptr) {

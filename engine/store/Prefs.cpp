@@ -329,6 +329,7 @@ void Prefs::SetInt(const std::string& key, int value) {
     if (inserted || it->second != value) {
         it->second = value;
         Changed(key, value);
+        Notify(key);
     }
 }
 
@@ -337,6 +338,7 @@ bool Prefs::DeleteKey(const std::string& key) {
         return false;
     }
     Changed(key, std::nullopt);
+    Notify(key);
     return true;
 }
 
@@ -356,6 +358,11 @@ bool Prefs::Save() {
         return true;
     }
     std::string error;
+    // The save takes in what other processes wrote meanwhile: those keys change here too.
+    std::map<std::string, int> before;
+    if (observer_) {
+        before = values_;
+    }
     if (!Write(error)) {
         if (failure_.empty()) {
             Log::Error("Prefs: could not save " + file_.string() + ": " + error);
@@ -367,10 +374,37 @@ bool Prefs::Save() {
         Log::Info("Prefs: saved " + file_.string() + " again");
         failure_.clear();
     }
+    if (observer_) {
+        NotifyDifferences(before);
+    }
     if (afterSave_) {
         afterSave_();
     }
     return true;
+}
+
+void Prefs::Notify(const std::string& key) {
+    if (observer_) {
+        observer_(key);
+    }
+}
+
+void Prefs::NotifyDifferences(const std::map<std::string, int>& before) {
+    std::vector<std::string> changed;
+    for (const auto& [key, value] : values_) {
+        auto it = before.find(key);
+        if (it == before.end() || it->second != value) {
+            changed.push_back(key);
+        }
+    }
+    for (const auto& [key, value] : before) {
+        if (!values_.contains(key)) {
+            changed.push_back(key);
+        }
+    }
+    for (const std::string& key : changed) {
+        Notify(key);
+    }
 }
 
 bool Prefs::Write(std::string& error) {

@@ -62,6 +62,11 @@ public:
     // nor for one with nothing to write. An empty function removes it.
     void SetAfterSave(std::function<void()> hook) { afterSave_ = std::move(hook); }
     const std::filesystem::path& File() const { return file_; }
+    // Called with the key after every change of a value in memory: a SetInt or DeleteKey that
+    // changed it, or a save that took in another process's write. It must not write to the
+    // store. An empty function removes it.
+    using ChangeObserver = std::function<void(const std::string& key)>;
+    void SetChangeObserver(ChangeObserver observer) { observer_ = std::move(observer); }
 
     // A key is 1 to 128 bytes of printable ASCII (space to tilde).
     static bool IsValidKey(std::string_view key);
@@ -82,6 +87,8 @@ private:
     // Renames an unusable file out of the way under a name not yet taken. `message` receives
     // the new name, or the reason when it failed (false).
     bool KeepAside(std::string& message);
+    void Notify(const std::string& key);
+    void NotifyDifferences(const std::map<std::string, int>& before);
 
     std::filesystem::path file_;
     std::map<std::string, int> values_;
@@ -91,6 +98,7 @@ private:
     std::function<void()> afterSave_;
     // Why the last save failed (it was logged; the next failures are not logged again).
     std::string failure_;
+    ChangeObserver observer_;
 };
 
 }  // namespace engine

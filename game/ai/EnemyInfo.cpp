@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "game/ai/IDecisionLoopDeath.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 #include "game/core/TeamMaster.h"
 #include "game/core/Utility.h"
 
@@ -30,6 +31,7 @@ void EnemyInfo::GetDamage() {
 
 void EnemyInfo::Die() {
     engine::Entity& leader = GetEntity();
+    GameSounds::PlayAt(GameSounds::kDeath, leader.Position());
     // 1. The leader is still registered while the listeners run: its crowd is freed and the
     // player's leader tests for the win.
     if (!Utility::onTeamMasterDied.Empty()) {

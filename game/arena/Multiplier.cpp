@@ -7,7 +7,9 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneLoader.h"
+#include "game/core/GameSounds.h"
 #include "game/core/HeadsUpText.h"
+#include "game/core/TeamInfoes.h"
 #include "game/core/TeamMaster.h"
 #include "game/crowd/CharacterTeamManager.h"
 #include "game/crowd/CircleManager.h"
@@ -57,6 +59,9 @@ void Multiplier::Multiply(const engine::Ref<TeamMaster>& _teamMaster) {
         return;
     }
     taken_ = true;
+    if (_teamMaster->TeamInfo()->team == Teams::Player) {
+        GameSounds::Play(GameSounds::kGate);
+    }
     const int s = static_cast<int>(_teamMaster->CharacterList().size());
     const int count = s * multiplyWith - s + 1;
     for (int i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "game/ai/AICollectManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 #include "game/core/TeamInfoes.h"
 #include "game/core/TeamMaster.h"
 #include "game/crowd/CharacterStateController.h"
@@ -41,6 +42,7 @@ void Tower::CollectableInsideBase(engine::Collider& other) {
         state->TowerCollectedMe();
     }
     if (teamInfo->team == Teams::Player) {
+        GameSounds::Play(GameSounds::kArm);
         if (UIManager::instance) {
             UIManager::instance->StartFeedback(false, false);
         }

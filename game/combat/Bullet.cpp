@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "game/core/GameSounds.h"
 #include "game/core/ISoldier.h"
 
 namespace game {
@@ -22,6 +23,7 @@ void Bullet::onPhysicsStep() {
     self.SetPosition(
         engine::MoveTowards(self.Position(), goal, moveSpeed * engine::Time::fixedDeltaTime()));
     if (engine::Distance(self.Position(), goal) < reachDistance) {
+        GameSounds::PlayAt(GameSounds::kHit, goal);
         engine::Ref<ISoldier> soldier = myTarget->GetComponent<ISoldier>();
         if (soldier) {
             soldier->GetDamage();

@@ -7,6 +7,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "game/combat/Bullet.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 
 namespace game {
 
@@ -45,6 +46,7 @@ void Shoot::AttackTo(const engine::Ref<engine::Entity>& _target) {
         return;
     }
     flight->myTarget = _target;
+    GameSounds::PlayAt(GameSounds::kShot, muzzle);
     if (const engine::Ref<GameManager>& match = GameManager::Instance()) {
         match->shootedTargets.push_back(_target);
         match->PruneShootedTargets();

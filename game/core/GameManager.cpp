@@ -8,6 +8,8 @@
 #include "engine/core/Scene.h"
 #include "engine/services/Analytics.h"
 #include "engine/store/Prefs.h"
+#include "game/core/GameSounds.h"
+#include "game/hud/LevelStars.h"
 #include "game/hud/UIManager.h"
 
 namespace game {
@@ -24,6 +26,7 @@ void GameManager::onCreate() {
 void GameManager::onBegin() {
     engine::Engine& eng = engine::Engine::Current();
     eng.GetAnalytics().GameStarted(std::to_string(eng.Store().GetInt("level")));
+    GameSounds::StartMusic();
 }
 
 bool GameManager::EndLevel(const char* call) {
@@ -41,9 +44,15 @@ void GameManager::Win() {
     if (!EndLevel("Win")) {
         return;
     }
+    GameSounds::StopMusic();
+    GameSounds::Play(GameSounds::kWin);
     if (UIManager::instance) {
         // Its first steps, which raise the stored level, run inside this call.
         StartRoutine(UIManager::instance->ActivateLevelCompletePanel(1.0f));
+    }
+    // The level's star rule, when it has one, lights the panel's stars for this win.
+    if (engine::Ref<LevelStars> stars = GetComponent<LevelStars>()) {
+        stars->Award();
     }
     engine::Engine& eng = engine::Engine::Current();
     eng.GetAnalytics().GameFinished(true, 0.0f, std::to_string(eng.Store().GetInt("level")),
@@ -54,6 +63,8 @@ void GameManager::Lose() {
     if (!EndLevel("Lose")) {
         return;
     }
+    GameSounds::StopMusic();
+    GameSounds::Play(GameSounds::kLose);
     if (UIManager::instance) {
         UIManager::instance->StartFeedback(true, false);
     }

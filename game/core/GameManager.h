@@ -32,8 +32,9 @@ public:
     void onBegin() override;
 
     // The level is won: the level-complete sequence (controls hidden and "level" raised at once,
-    // the panel 1.0 s later) and the game-finished event, which carries the raised level. Only
-    // the first Win() or Lose() of a level counts; later calls are ignored with an info line.
+    // the panel 1.0 s later), the stars of the LevelStars script on this entity if it has one,
+    // and the game-finished event, which carries the raised level. Only the first Win() or
+    // Lose() of a level counts; later calls are ignored with an info line.
     void Win();
     // The level is lost: a negative feedback word, the level-failed sequence and the
     // game-finished event with the level unchanged. Only the first Win() or Lose() counts.

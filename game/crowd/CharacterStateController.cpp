@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 #include "game/core/TeamInfoes.h"
 #include "game/core/TeamMaster.h"
 #include "game/core/Teams.h"
@@ -81,6 +82,9 @@ void CharacterStateController::onVolumeEnter(engine::Collider& other) {
     teamInfo = team;
     currentState = CharacterStates::FollowingState;
     team->TeamManager()->AddToFormation(engine::Ref<engine::Entity>(&GetEntity()));
+    if (team->team == Teams::Player) {
+        GameSounds::Play(GameSounds::kRecruit);
+    }
     if (playerCircle) {
         playerCircle->PeopleStacked();
         isCollectedByPlayer = true;
@@ -175,6 +179,7 @@ void CharacterStateController::PlayDetached(engine::ParticleEffect& effect, floa
 
 void CharacterStateController::Die() {
     dying_ = true;
+    GameSounds::PlayAt(GameSounds::kDeath, GetEntity().Position());
     // 1. The player's crowd circle is resized while this member still exists.
     if (teamInfo != nullptr && teamInfo->TeamManager()) {
         engine::Ref<PlayerAttackManager> playerCircle =

@@ -62,6 +62,11 @@ public:
     // One hit: one point off; at zero the character dies.
     void GetDamage() override;
     bool IsAlive() const override { return myHealth > 0; }
+    // A living follower: recruited by a leader (it has a team) but not yet armed at the base,
+    // so it still carries the neutral tag. Arming retags it.
+    bool IsFollower() const {
+        return teamInfo != nullptr && IsAlive() && GetEntity().CompareTag("CollectableCharacter");
+    }
 
     void onCreate() override;
     void onActivate() override;

@@ -1,5 +1,6 @@
 // Registers the hud scripts with the scene loader.
 #include "engine/scene/TypeRegistry.h"
+#include "game/hud/LevelStars.h"
 #include "game/hud/ScoreBoardElement.h"
 #include "game/hud/ScoreboardManager.h"
 #include "game/hud/UIManager.h"
@@ -33,6 +34,10 @@ void RegisterHudTypes() {
         .Method("OnTapToContinue", &UIManager::OnTapToContinue)
         .Method("OnTapToRetry", &UIManager::OnTapToRetry)
         .Method("StartFeedbackNew", &UIManager::StartFeedbackNew);
+    // The stars of a won level.
+    r.Register<LevelStars>("LevelStars")
+        .Field("targetCrowd", &LevelStars::targetCrowd,
+               engine::Between(LevelStars::kMinTargetCrowd, 100000));
     // The live scoreboard.
     engine::RegisterRecord<ScoreBoardElement>("ScoreBoardElement")
         .Field("scoreboardTransform", &ScoreBoardElement::scoreboardTransform)

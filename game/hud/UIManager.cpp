@@ -15,6 +15,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RichLabel.h"
 #include "engine/ui/SimpleAnimation.h"
+#include "game/core/GameSounds.h"
 #include "game/core/PreloadLevel.h"
 
 namespace game {
@@ -48,16 +49,19 @@ void UIManager::onCreate() {
 }
 
 void UIManager::OpenTutorialPanel() {
+    GameSounds::Play(GameSounds::kTap);
     SetActive(tutorialPanel, true);
 }
 
 void UIManager::CloseTutorialPanel() {
+    GameSounds::Play(GameSounds::kTap);
     SetActive(tutorialPanel, false);
 }
 
 void UIManager::OnTapToContinue() {
     engine::Engine& eng = engine::Engine::Current();
     eng.GetHaptics().Vibrate();
+    GameSounds::Play(GameSounds::kTap);
     int scene = PreloadLevel::ChooseLevelScene();
     if (scene >= 0) {
         eng.LoadScene(scene);
@@ -67,12 +71,14 @@ void UIManager::OnTapToContinue() {
 void UIManager::OnTapToRetry() {
     engine::Engine& eng = engine::Engine::Current();
     eng.GetHaptics().Vibrate();
+    GameSounds::Play(GameSounds::kTap);
     engine::Log::Error("retry");
     eng.LoadScene(eng.ActiveSceneIndex());
 }
 
 void UIManager::HideControls() {
-    CloseTutorialPanel();
+    // What CloseTutorialPanel does, without the sound of a tap: no button was tapped here.
+    SetActive(tutorialPanel, false);
     if (levelText && levelText->GetEntity().Parent() != nullptr) {
         levelText->GetEntity().Parent()->SetActive(false);
     }

@@ -70,7 +70,7 @@ public:
     // The singleton rule, the frame-rate cap and the level label.
     void onCreate() override;
 
-    // Button targets.
+    // Button targets; each sounds a tap (game/core/GameSounds.h).
     void OpenTutorialPanel();
     void CloseTutorialPanel();
     // One vibration, then the level scene that the stored "level" names (a drawn one past the

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/core/GameSounds.h"
 
 namespace game {
 
@@ -12,6 +13,7 @@ void CameraFollow::onBegin() {
         return;
     }
     offset = GetEntity().Position() - target->Position();
+    HearFromTarget();
 }
 
 void CameraFollow::onPhysicsStep() {
@@ -35,6 +37,13 @@ void CameraFollow::HandleMovement() {
     engine::Vec3 smoothed = engine::SmoothDamp(current, goal, smoothVelocity, kSmoothTime,
                                                std::numeric_limits<float>::infinity(), dt);
     GetEntity().SetPosition(engine::MoveTowards(current, smoothed, followSpeed * dt));
+    HearFromTarget();
+}
+
+void CameraFollow::HearFromTarget() {
+    // The game hears from the player's leader, with the camera's right on its right.
+    GameSounds::SetListener(target->Position(),
+                            engine::Rotate(GetEntity().Rotation(), engine::Vec3(1.0f, 0.0f, 0.0f)));
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the camera at a fixed offset from its target (the player's leader): each physics step it
 // trails a critically damped point toward the goal, never faster than followSpeed. The camera's
-// rotation is never changed.
+// rotation is never changed. The game's sounds are heard from the target.
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -24,6 +24,8 @@ public:
 
 private:
     void HandleMovement();
+    // Tells the audio service where the game hears from.
+    void HearFromTarget();
     bool warned_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/ui/RichLabel.h"
 #include "game/combat/Shoot.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 #include "game/core/HeadsUpText.h"
 #include "game/core/TeamMaster.h"
 #include "game/core/Utility.h"
@@ -95,6 +96,7 @@ void PlayerManager::GetDamage() {
         return;
     }
     // The death, in this order.
+    GameSounds::Play(GameSounds::kDeath);
     if (dieParticle) {
         dieParticle->Play();
     }

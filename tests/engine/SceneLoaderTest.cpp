@@ -188,6 +188,59 @@ TEST_F(SceneLoaderTest, TemplatesMakeManyCopiesWithOverridesAndInstantiateInPlay
     EXPECT_TRUE(made->GetComponent<Holder>()->HasBegun());
 }
 
+TEST_F(SceneLoaderTest, ACopysEntitiesAreSetByTheEntityKeysOfSet) {
+    dir.Write("templates/panel.json", R"({
+        "name": "Panel", "children": [{"name": "Help", "active": false,
+                                      "children": [{"name": "Body"}]}]
+    })");
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [
+        {"template": "templates/panel", "id": "shown",
+         "set": {"Help:Entity": {"active": true, "position": [1, 2, 3]}}},
+        {"template": "templates/panel", "id": "hidden",
+         "set": {"Entity": {"active": false}, "Help/Body:Entity": {"scale": [2, 2, 2]}}},
+        {"template": "templates/panel", "id": "plain"}
+    ]})",
+                      err);
+    ASSERT_TRUE(scene) << err.Message();
+    std::vector<Entity*> panels;
+    for (Entity* e : scene->Entities()) {
+        if (e->Parent() == nullptr) {
+            panels.push_back(e);
+        }
+    }
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_TRUE(panels[0]->FindChild("Help")->ActiveSelf());
+    EXPECT_FLOAT_EQ(panels[0]->FindChild("Help")->LocalPosition().y, 2.0f);
+    EXPECT_FALSE(panels[1]->ActiveSelf());
+    EXPECT_FALSE(panels[1]->FindChild("Help")->ActiveSelf()) << "only the keys given change";
+    EXPECT_FLOAT_EQ(panels[1]->FindChild("Help/Body")->LocalScale().x, 2.0f);
+    EXPECT_FALSE(panels[2]->FindChild("Help")->ActiveSelf()) << "each copy has its own set";
+
+    struct Bad {
+        const char* set;
+        const char* path;
+        const char* reason;
+    };
+    const Bad bad[] = {
+        {R"({"Help:Entity": {"name": "Other"}})", "/entities/0/set/Help:Entity/name",
+         "not an entity key"},
+        {R"({"Help:Entity": {"active": "yes"}})", "/entities/0/set/Help:Entity/active", "expected"},
+        {R"({"Nope:Entity": {"active": true}})", "/entities/0/set/Nope:Entity",
+         "no child \"Nope\""},
+        {R"({"Help:Entity": true})", "/entities/0/set/Help:Entity", "expected an object"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.set);
+        engine::LoadError e;
+        EXPECT_FALSE(Load(
+            std::string(R"({"entities": [{"template": "templates/panel", "set": )") + b.set + "}]}",
+            e));
+        EXPECT_EQ(e.path, b.path);
+        EXPECT_NE(e.reason.find(b.reason), std::string::npos) << e.reason;
+    }
+}
+
 TEST_F(SceneLoaderTest, ButtonsFindMethodsByName) {
     engine::LoadError err;
     auto scene = Load(R"({"entities": [{"name": "A", "components": [{"type": "Holder"}]}]})", err);

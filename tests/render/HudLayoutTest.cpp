@@ -14,6 +14,7 @@
 #include "engine/ui/RichLabel.h"
 #include "render/CanvasLayout.h"
 #include "render/Font.h"
+#include "render/HudLayout.h"
 #include "render/IndicatorPlacement.h"
 #include "render/RichText.h"
 #include "support/GameFixture.h"
@@ -223,6 +224,154 @@ TEST(IndicatorPlacementTest, TheTextSitsBesideTheArrowOnTheScreenSide) {
     const Vec2 text = render::TextBesideArrow(*place, Vec2(24.0f), Vec2(30.0f, 16.0f), 4.0f);
     EXPECT_FLOAT_EQ(text.y, place->position.y);
     EXPECT_FLOAT_EQ(text.x, place->position.x - 24.0f - 30.0f - 4.0f);
+}
+
+// --- Keeping the HUD's pieces apart ------------------------------------------------------------
+
+// The canvas of every level, in a phone-shaped window, with its furniture as it shows in play.
+class HudKeepOutTest : public CanvasButtonTest {
+protected:
+    static bool Overlaps(const render::PixelRect& a, const std::vector<render::PixelRect>& rects) {
+        for (const render::PixelRect& r : rects) {
+            if (render::Overlap(a, r)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(HudKeepOutTest, TheCanvasFurnitureIsTheLabelTheHelpButtonAndTheScoreboard) {
+    const std::vector<render::PixelRect> keepOut = render::CanvasKeepOut(scene(), 540, 960);
+    auto covered = [&](Vec2 canvas) {
+        const Vec2 p = Pixel(canvas, 540, 960);
+        return Overlaps(render::PixelRect{p, p + Vec2(0.5f)}, keepOut);
+    };
+    EXPECT_TRUE(covered(Vec2(540, 1800))) << "the level label";
+    EXPECT_TRUE(covered(Vec2(990, 1830))) << "the help button";
+    EXPECT_TRUE(covered(Vec2(190, 1560))) << "the scoreboard";
+    EXPECT_FALSE(covered(Vec2(540, 960))) << "the middle of the screen is free";
+    EXPECT_FALSE(covered(Vec2(540, 300))) << "the joystick's touch area is no furniture";
+    // A panel over the whole level is not kept off but hides what lies under it.
+    Find("LevelFailedPanel").SetActive(true);
+    EXPECT_FALSE(covered(Vec2(540, 300)));
+}
+
+TEST_F(HudKeepOutTest, IndicatorsAllRoundTheScreenKeepOffThePanelsButtonsAndEachOther) {
+    struct Window {
+        int w;
+        int h;
+    };
+    for (const Window win : {Window{540, 960}, Window{1080, 2400}, Window{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+        const std::vector<render::PixelRect> furniture =
+            render::CanvasKeepOut(scene(), win.w, win.h);
+        ASSERT_GE(furniture.size(), 3u);
+        const float s = MapCanvas(kReference, win.w, win.h).scale;
+        const Vec2 arrowHalf(48.0f * s);
+        const Vec2 textHalf(40.0f * s, 20.0f * s);
+        const render::PixelRect window{Vec2(0.0f), Vec2(win.w, win.h)};
+        // Every direction round the screen, in front of the camera and behind it.
+        for (int degrees = 0; degrees < 360; degrees += 3) {
+            for (const float w : {1.0f, -1.0f}) {
+                SCOPED_TRACE(std::to_string(degrees) + (w > 0 ? " in front" : " behind"));
+                const float a = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+                const glm::vec4 clip(std::cos(a) * 3.0f, std::sin(a) * 3.0f, 0.5f, w);
+                std::vector<render::PixelRect> keepOut = furniture;
+                const auto placed = render::LayOutIndicator(clip, win.w, win.h, arrowHalf, textHalf,
+                                                            16.0f * s, 4.0f * s, keepOut);
+                ASSERT_TRUE(placed.has_value());
+                EXPECT_FALSE(Overlaps(placed->box, furniture))
+                    << placed->box.min.x << ", " << placed->box.min.y;
+                EXPECT_GE(placed->box.min.x, window.min.x);
+                EXPECT_GE(placed->box.min.y, window.min.y);
+                EXPECT_LE(placed->box.max.x, window.max.x);
+                EXPECT_LE(placed->box.max.y, window.max.y);
+                // The arrow and its text both lie in the box that was kept clear.
+                EXPECT_TRUE(placed->box.Contains(placed->arrow));
+                EXPECT_TRUE(placed->box.Contains(placed->text));
+                // A second indicator the same way keeps off the first.
+                const auto second = render::LayOutIndicator(clip, win.w, win.h, arrowHalf, textHalf,
+                                                            16.0f * s, 4.0f * s, keepOut);
+                if (second) {
+                    EXPECT_FALSE(render::Overlap(second->box, placed->box));
+                    EXPECT_FALSE(Overlaps(second->box, furniture));
+                }
+            }
+        }
+    }
+}
+
+TEST(KeepClearTest, StaysPutWhenFreeMovesTheLeastOtherwiseAndGivesUpWhenThereIsNoRoom) {
+    const render::PixelRect bounds{Vec2(0.0f), Vec2(100.0f, 100.0f)};
+    const std::vector<render::PixelRect> wall = {{Vec2(0.0f, 0.0f), Vec2(60.0f, 30.0f)}};
+    struct Case {
+        const char* name;
+        Vec2 centre;
+        Vec2 half;
+        std::vector<render::PixelRect> keepOut;
+        std::optional<Vec2> expected;
+    };
+    const Case cases[] = {
+        {"free", Vec2(80, 80), Vec2(5), wall, Vec2(80, 80)},
+        {"nearer below the wall than beside it", Vec2(20, 25), Vec2(5), wall, Vec2(20, 37)},
+        {"nearer beside it", Vec2(58, 10), Vec2(5), wall, Vec2(67, 10)},
+        {"a push out of the window is pulled back in: the way out is to the right",
+         Vec2(5, 5),
+         Vec2(5),
+         {{Vec2(0, 0), Vec2(15, 100)}},
+         Vec2(22, 5)},
+        {"no room anywhere", Vec2(50, 50), Vec2(5), {{Vec2(-1, -1), Vec2(101, 101)}}, std::nullopt},
+        {"larger than the window", Vec2(50, 50), Vec2(60), {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Vec2> got =
+            render::KeepClear(c.centre, c.half, c.keepOut, bounds, 2.0f);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_NEAR(got->x, c.expected->x, 1e-3f);
+            EXPECT_NEAR(got->y, c.expected->y, 1e-3f);
+        }
+    }
+}
+
+TEST(StackUpwardTest, OverlappingLabelsRiseAboveTheOnesSettledBeforeThem) {
+    using R = render::PixelRect;
+    struct Case {
+        const char* name;
+        std::vector<R> boxes;
+        std::vector<float> shifts;
+    };
+    const Case cases[] = {
+        {"apart", {R{Vec2(0, 50), Vec2(20, 60)}, R{Vec2(30, 50), Vec2(50, 60)}}, {0, 0}},
+        {"the second rises over the first",
+         {R{Vec2(0, 50), Vec2(20, 60)}, R{Vec2(10, 55), Vec2(30, 65)}},
+         {0, 17}},
+        {"a third rises over both",
+         {R{Vec2(0, 50), Vec2(20, 60)}, R{Vec2(10, 55), Vec2(30, 65)},
+          R{Vec2(5, 52), Vec2(25, 62)}},
+         {0, 17, 26}},
+        {"the first never moves, even when it is last on screen",
+         {R{Vec2(0, 50), Vec2(20, 60)}, R{Vec2(0, 40), Vec2(20, 52)}},
+         {0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> shifts = render::StackUpward(c.boxes, 2.0f);
+        ASSERT_EQ(shifts.size(), c.shifts.size());
+        std::vector<R> placed;
+        for (size_t i = 0; i < shifts.size(); ++i) {
+            EXPECT_NEAR(shifts[i], c.shifts[i], 1e-3f) << "box " << i;
+            R r = c.boxes[i];
+            r.min.y -= shifts[i];
+            r.max.y -= shifts[i];
+            for (const R& other : placed) {
+                EXPECT_FALSE(render::Overlap(r, other)) << "box " << i;
+            }
+            placed.push_back(r);
+        }
+    }
 }
 
 // --- Text ------------------------------------------------------------------------------------

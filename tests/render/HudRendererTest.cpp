@@ -88,7 +88,7 @@ protected:
             << error.Message();
         Frames(2);
     }
-    Capture Draw(const render::JoystickOverlay& stick = {}) {
+    Capture Draw(const render::JoystickOverlay& stick = {}, bool paused = false) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         target_ = nullptr;
         target_ = std::make_unique<render_testing::RenderTarget>(kWidth, kHeight);
@@ -96,7 +96,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const render::CameraView camera =
             render::MainCameraView(scene(), static_cast<float>(kWidth) / kHeight);
-        hud_.Draw(scene(), camera, kWidth, kHeight, stick);
+        hud_.Draw(scene(), camera, kWidth, kHeight, stick, paused);
         Capture f;
         std::vector<uint8_t> raw(static_cast<size_t>(kWidth) * kHeight * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -217,6 +217,40 @@ TEST_F(HudRendererTest, TheFloatingJoystickShowsOnlyWhenVisible) {
     EXPECT_TRUE(White(f.At(300, 680))) << "the knob";
     EXPECT_TRUE(f.At(270 - 99, 700)[0] > 100) << "the ring's rim";
     EXPECT_FALSE(White(f.At(270 - 80, 700))) << "inside the ring, off the knob";
+}
+
+TEST_F(HudRendererTest, ThePauseSaysSoOverTheLevelAndLeavesWithIt) {
+    Load({{{"template", "templates/canvas"}}});
+    // "Paused" and "Tap to resume" in white across the middle of the window, over a shade.
+    const Capture running = Draw();
+    const Capture paused = Draw({}, true);
+    const int middle = paused.Count(40, 400, kWidth - 40, 560, White);
+    EXPECT_GT(middle, 400) << "the paused notice";
+    EXPECT_EQ(running.Count(40, 400, kWidth - 40, 560, White), 0) << "no notice while playing";
+    // The shade darkens what lies under it: the help button's blue is dimmed.
+    const uint8_t* help = running.At(495, 30);
+    const uint8_t* dimmed = paused.At(495, 30);
+    EXPECT_GT(help[2], 150);
+    EXPECT_LT(dimmed[2], help[2] * 6 / 10);
+}
+
+TEST_F(HudRendererTest, IndicatorsHideWhileAPanelCoversTheLevelOrTheGameIsPaused) {
+    Load({{{"template", "templates/canvas"}},
+          {{"name", "Rival"},
+           {"position", {400, 0, 20}},
+           {"components", {{{"type", "OffscreenIndicator"}, {"color", {1, 0, 0, 1}}}}}}});
+    auto arrowPixels = [&](const Capture& f) {
+        return f.Count(kWidth - 80, 300, kWidth, 700, Red);
+    };
+    EXPECT_GT(arrowPixels(Draw()), 100) << "the rival's arrow at the right edge";
+    EXPECT_EQ(arrowPixels(Draw({}, true)), 0) << "paused";
+    for (const char* panel : {"LevelFailedPanel", "LevelCompletePanel", "TutorialPanel"}) {
+        SCOPED_TRACE(panel);
+        scene().FindEntity(panel)->SetActive(true);
+        EXPECT_EQ(arrowPixels(Draw()), 0);
+        scene().FindEntity(panel)->SetActive(false);
+        EXPECT_GT(arrowPixels(Draw()), 100);
+    }
 }
 
 }  // namespace

@@ -269,6 +269,135 @@ TEST_F(PlayScreenshotTest, AWonLevelShowsTheCompletePanel) {
     EXPECT_LE(Count(p, CanvasBox(540, 1800, 480, 120), WhiteText), 20);
 }
 
+// What a new player is told, in pictures: the goal at the start of level 1, followers marked
+// and counted beside the count, the leaders' hit points in a fight, and why a level was lost.
+// The skirmish scene (tests/assets/render/skirmish.json) has a fixed camera: the player's leader
+// stands still in the middle with six followers round it, and an aggressive rival comes for it
+// and wins in about four seconds. Boxes are pixels of the 540 × 960 window.
+
+const Rgb kGoalYellow{1.0f, 0.92f, 0.3f};
+bool GoalText(const Rgb& c) {
+    return c.r > 0.85f && c.g > 0.78f && c.b < 0.5f;
+}
+// The dark pill under the goal, (0.05, 0.06, 0.1) at 78 % over the ground.
+bool DarkPill(const Rgb& c) {
+    return c.r < 0.3f && c.g < 0.3f && c.b < 0.33f && c.b >= c.r;
+}
+bool PipRed(const Rgb& c) {
+    return c.r > 0.8f && c.g > 0.15f && c.g < 0.45f && c.b > 0.15f && c.b < 0.45f;
+}
+// The level-failed panel, (0.25, 0, 0) at 85 %.
+bool PanelRed(const Rgb& c) {
+    return c.r >= 0.2f && c.r <= 0.45f && c.g <= c.r * 0.5f && c.b <= c.r * 0.5f;
+}
+bool PlayerBlue(const Rgb& c) {
+    return ShadeOf(c, kPlayerBlue, 0.12f);
+}
+
+std::string SkirmishScene() {
+    return std::string(THRONG_TEST_ASSETS) + "/render/skirmish.json";
+}
+
+class PlayerFeedbackScreenshotTest : public PlayScreenshotTest {
+protected:
+    // The skirmish after `frames` frames, no one steering; also kept as `keep` for a look.
+    Picture Skirmish(int frames) {
+        const std::filesystem::path shot =
+            dir_.Path() / ("skirmish-" + std::to_string(frames) + ".png");
+        const Output o =
+            Play("--scene " + ShellQuoted(SkirmishScene()) + " --frames " + std::to_string(frames) +
+                 " --screenshot " + ShellQuoted(shot.string()) + " --data-dir " +
+                 ShellQuoted((dir_.Path() / ("data" + std::to_string(frames))).string()));
+        EXPECT_EQ(o.code, 0) << o.command << "\n" << o.text;
+        Picture p = Load(shot);
+        EXPECT_EQ(p.width, kWidth) << o.text;
+        return p;
+    }
+};
+
+TEST_F(PlayerFeedbackScreenshotTest, LevelOneStartsWithItsGoal) {
+    // The autopilot closes the help that level 1 opens with, as a tap would; a second later the
+    // goal shows over the lower middle of the screen, in yellow on a dark pill.
+    const Picture p = PlayLevelOne(60);
+    if (p.rgb.empty()) {
+        return;
+    }
+    const Box title = CanvasBox(540, 710, 700, 90);
+    const int yellow = Count(p, title, GoalText);
+    EXPECT_GE(yellow, 400) << "\"Defeat Jellybean\" in yellow";
+    EXPECT_LE(yellow, Area(title) / 2) << "text, not a yellow block";
+    const Box pill = CanvasBox(540, 680, 860, 220);
+    EXPECT_GE(Count(p, pill, DarkPill), Area(pill) / 2) << "the pill under the goal";
+    // The help panel is closed: its title is not over the middle.
+    EXPECT_LT(Count(p, CanvasBox(540, 1560, 900, 130), WhiteText), 100);
+}
+
+TEST_F(PlayerFeedbackScreenshotTest, FollowersWearTheirLeadersRingAndCountBesideTheCount) {
+    const Picture p = Skirmish(30);
+    if (p.rgb.empty()) {
+        return;
+    }
+    // The six followers are grey, as neutrals are; their rings at their feet are the player's
+    // blue, left and right of the leader and its crowd circle.
+    const Box left{100, 375, 212, 560};
+    const Box right{328, 375, 440, 560};
+    EXPECT_GE(Count(p, left, PlayerBlue), 400) << "rings left of the leader";
+    EXPECT_GE(Count(p, right, PlayerBlue), 400) << "rings right of the leader";
+    // "+6" in the player's blue to the right of the count "1" over the leader.
+    const Box plus{296, 326, 350, 360};
+    EXPECT_GE(Count(p, plus, PlayerBlue), 60) << "the followers' +6";
+    // The scoreboard over the rival's orange base: a dark panel, and each row's chip in its
+    // team's colour (the rows keep registration order while the counts are equal).
+    const Box board = CanvasBox(190, 1560, 320, 340);
+    EXPECT_GE(Count(p, board, [](const Rgb& c) { return c.r + c.g + c.b < 0.75f; }),
+              Area(board) * 6 / 10)
+        << "a panel dark enough for the coloured rows";
+    const Box youChip = CanvasBox(50, 1704, 24, 24);
+    const Box rivalChip = CanvasBox(50, 1632, 24, 24);
+    EXPECT_GE(Count(p, youChip, PlayerBlue), Area(youChip) * 8 / 10);
+    EXPECT_GE(Count(p, rivalChip, [](const Rgb& c) { return ShadeOf(c, kRedVermillion, 0.12f); }),
+              Area(rivalChip) * 8 / 10);
+
+    const Box count{250, 332, 288, 378};
+    EXPECT_GE(Count(p, count, WhiteText), 120) << "the count itself, white as authored";
+    EXPECT_LT(Count(p, count, PlayerBlue), 60) << "the +6 keeps off the count";
+}
+
+TEST_F(PlayerFeedbackScreenshotTest, AFightShowsTheLeadersHitPoints) {
+    const Picture before = Skirmish(30);
+    const Picture during = Skirmish(150);
+    if (before.rgb.empty() || during.rgb.empty()) {
+        return;
+    }
+    // Three red pips under each leader's count before the fight; the player's leader has lost
+    // some in it, the rival none.
+    const Box playerPips{238, 386, 302, 410};
+    const Box rivalPips{240, 210, 300, 232};
+    const int full = Count(before, playerPips, PipRed);
+    EXPECT_GE(full, 90) << "three full pips";
+    EXPECT_LE(Count(during, playerPips, PipRed) * 2, full) << "lost hit points show dark";
+    const int rival = Count(before, rivalPips, PipRed);
+    EXPECT_GE(rival, 60) << "the rival's three pips, smaller farther off";
+    EXPECT_GE(Count(during, rivalPips, PipRed), rival * 9 / 10) << "the rival is unhurt";
+}
+
+TEST_F(PlayerFeedbackScreenshotTest, TheFailedPanelSaysWhyTheLevelWasLost) {
+    const Picture p = Skirmish(400);
+    if (p.rgb.empty()) {
+        return;
+    }
+    EXPECT_GE(Count(p, kWhole, PanelRed), Area(kWhole) / 2) << "the level-failed panel";
+    const Box reason = CanvasBox(540, 1190, 900, 110);
+    const int yellow =
+        Count(p, reason, [](const Rgb& c) { return c.r > 0.85f && c.g > 0.7f && c.b < 0.5f; });
+    EXPECT_GE(yellow, 250) << "\"Your leader fell\" in yellow";
+    EXPECT_LE(yellow, Area(reason) / 3);
+    EXPECT_GE(Count(p, CanvasBox(540, 1360, 900, 160), WhiteText), 300) << "\"Level Failed\"";
+    // No off-screen indicator, goal or scoreboard over the panel: its top band is plain.
+    const Box top = CanvasBox(540, 1700, 1080, 200);
+    EXPECT_GE(Count(p, top, PanelRed), Area(top) * 9 / 10);
+}
+
 TEST_F(PlayScreenshotTest, ScreenshotOnAFullDiskIsAnErrorAndExitsTwo) {
     // /dev/full fails every write as a full disk does.
     const Output o = Play("--frames 3 --screenshot /dev/full --data-dir " +

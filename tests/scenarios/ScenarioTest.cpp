@@ -30,6 +30,19 @@ TEST_F(ScenarioTest, TheAutopilotWinsLevelOneForSeveralSeeds) {
     }
 }
 
+TEST_F(ScenarioTest, ANovicePlayerWinsLevelOneForSeveralSeeds) {
+    for (int seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::filesystem::remove_all(data.Path() / "prefs.json");
+        scenario_testing::MatchRun run = Play("--autopilot novice --seed " + std::to_string(seed));
+        ASSERT_EQ(run.code, 0) << run.summaryText;
+        const Json& level = run.summary["levels"][0];
+        EXPECT_EQ(level["level"], 1);
+        EXPECT_EQ(level["result"], "won");
+        EXPECT_EQ(run.summary["store"]["level"], 2);
+    }
+}
+
 TEST_F(ScenarioTest, APlayerWhoNeverTouchesTheStickLosesToARivalSetToAttack) {
     Json level = LevelOne();
     Json& rival = RivalEntry(level);

@@ -1,6 +1,7 @@
 #pragma once
 // A running engine for game tests: quiet log with a capture, a fresh data folder, recording
-// analytics, counting haptics, every game script registered, and the project's assets.
+// analytics, counting haptics, recording audio, every game script registered, and the project's
+// assets.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/services/Analytics.h"
+#include "engine/services/Audio.h"
 #include "engine/services/Haptics.h"
 #include "game/registry.h"
 #include "support/Probe.h"
@@ -37,6 +39,9 @@ protected:
         auto haptics = std::make_unique<engine::CountingHaptics>();
         hapticsLog = haptics.get();
         engine_->SetHaptics(std::move(haptics));
+        auto audio = std::make_unique<engine::RecordingAudio>();
+        audioLog = audio.get();
+        engine_->SetAudio(std::move(audio));
     }
     ~GameFixture() override {
         engine_.reset();
@@ -73,6 +78,7 @@ protected:
     engine::LogCapture log;
     engine::RecordingAnalytics* analyticsLog = nullptr;
     engine::CountingHaptics* hapticsLog = nullptr;
+    engine::RecordingAudio* audioLog = nullptr;
     std::unique_ptr<engine::Engine> engine_;
 };
 

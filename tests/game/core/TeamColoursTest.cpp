@@ -3,50 +3,27 @@
 // crowd circle is the soft ring in the player's colour, translucent over the ground and the pads.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "engine/anim/Material.h"
 #include "engine/anim/MeshRenderer.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
-#include "engine/scene/BuildList.h"
-#include "engine/scene/SceneLoader.h"
 #include "game/arena/Tower.h"
 #include "game/core/TeamInfoes.h"
 #include "game/core/TeamMaster.h"
 #include "game/player/PlayerManager.h"
-#include "game/registry.h"
-#include "support/GameFixture.h"
+#include "support/ShippedLevels.h"
 
 namespace {
 
-class TeamColoursTest : public testing_support::GameFixture {
+class TeamColoursTest : public testing_support::ShippedLevelsFixture {
 protected:
-    TeamColoursTest() {
-        game::RegisterGameAssetKinds(eng().Assets());
-        std::string why;
-        EXPECT_TRUE(engine::BuildList::Load(eng().Assets(), build, why)) << why;
-    }
-    // Loads each level scene of the build (every scene after the boot scene) and hands it to
-    // `check`, with the file named in its failures.
-    void ForEachLevel(const std::function<void(const engine::Scene&)>& check) {
-        ASSERT_GE(build.scenes.size(), 3u) << "the boot scene and at least two levels";
-        for (size_t i = 1; i < build.scenes.size(); ++i) {
-            SCOPED_TRACE(build.scenes[i]);
-            engine::LoadError error;
-            auto level = engine::SceneLoader::LoadScene(eng(), build.scenes[i], error);
-            ASSERT_TRUE(level) << error.Message();
-            check(*level);
-        }
-    }
     static void ExpectSameColour(const engine::Color& drawn, const engine::Color& team) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(drawn[c], team[c], 1e-4f) << "channel " << c;
         }
     }
-
-    engine::BuildList build;
 };
 
 TEST_F(TeamColoursTest, EveryBaseOfEveryLevelIsDrawnInItsOwnTeamsColour) {

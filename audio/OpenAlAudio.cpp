@@ -1,0 +1,261 @@
+#include "audio/OpenAlAudio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "audio/SoundBank.h"
+#include "audio/Synth.h"
+#include "engine/core/Log.h"
+
+namespace audio {
+
+namespace {
+
+ALCdevice* AsDevice(void* p) {
+    return static_cast<ALCdevice*>(p);
+}
+ALCcontext* AsContext(void* p) {
+    return static_cast<ALCcontext*>(p);
+}
+
+// A buffer holding the rendered samples; 0 when OpenAL refused it.
+ALuint MakeBuffer(const Pcm& pcm) {
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) {
+        return 0;
+    }
+    alBufferData(buffer, AL_FORMAT_MONO16, pcm.samples.data(),
+                 static_cast<ALsizei>(pcm.samples.size() * sizeof(int16_t)), pcm.rate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        return 0;
+    }
+    return buffer;
+}
+
+bool IsPlaying(ALuint source) {
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Audio> OpenAlAudio::Open(const std::string& device) {
+    std::string error;
+    std::unique_ptr<OpenAlAudio> audio = TryOpen(device, error);
+    if (!audio) {
+        engine::Log::Warning("audio: " + error + "; the game plays without sound");
+        return std::make_unique<engine::SilentAudio>();
+    }
+    return audio;
+}
+
+std::unique_ptr<OpenAlAudio> OpenAlAudio::TryOpen(const std::string& device, std::string& error) {
+    std::unique_ptr<OpenAlAudio> audio(new OpenAlAudio());
+    if (!audio->Init(device, error)) {
+        return nullptr;
+    }
+    return audio;
+}
+
+bool OpenAlAudio::Init(const std::string& device, std::string& error) {
+    const auto begin = std::chrono::steady_clock::now();
+    ALCdevice* dev = alcOpenDevice(device.empty() ? nullptr : device.c_str());
+    if (dev == nullptr) {
+        error = device.empty() ? "no audio device could be opened"
+                               : "the audio device \"" + device + "\" could not be opened";
+        return false;
+    }
+    device_ = dev;
+    const ALCchar* name = alcGetString(dev, ALC_DEVICE_SPECIFIER);
+    deviceName_ = name != nullptr ? name : "";
+    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+    if (ctx == nullptr || alcMakeContextCurrent(ctx) != ALC_TRUE) {
+        error = "the audio device \"" + deviceName_ + "\" gave no context";
+        if (ctx != nullptr) {
+            alcDestroyContext(ctx);
+        }
+        return false;  // the destructor closes the device
+    }
+    context_ = ctx;
+    alGetError();
+    // Volumes come from the engine's placement, not from OpenAL's distance model.
+    alDistanceModel(AL_NONE);
+    alListenerf(AL_GAIN, SoundBank::kMasterGain);
+
+    engine::VoiceLimiter limiter(SoundBank::kVoices);
+    for (const SoundSpec& spec : SoundBank::Effects()) {
+        const Pcm pcm = Render(spec.recipe);
+        const ALuint buffer = MakeBuffer(pcm);
+        if (buffer == 0) {
+            error = "the audio device refused the sound \"" + spec.recipe.name + "\"";
+            return false;
+        }
+        effects_.push_back({spec.recipe.name, buffer, pcm.Seconds(), spec.gain});
+        limiter.AddSound(spec.rule);
+    }
+    limiter_ = std::move(limiter);
+    sources_.resize(SoundBank::kVoices);
+    alGenSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+    if (alGetError() != AL_NO_ERROR) {
+        sources_.clear();
+        error = "the audio device gave no " + std::to_string(SoundBank::kVoices) + " sources";
+        return false;
+    }
+    for (ALuint source : sources_) {
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    }
+    const Pcm music = Render(SoundBank::Music());
+    musicBuffer_ = MakeBuffer(music);
+    alGenSources(1, &musicSource_);
+    if (musicBuffer_ == 0 || alGetError() != AL_NO_ERROR) {
+        error = "the audio device refused the music loop";
+        return false;
+    }
+    musicName_ = SoundBank::Music().name;
+    alSourcei(musicSource_, AL_BUFFER, static_cast<ALint>(musicBuffer_));
+    alSourcei(musicSource_, AL_LOOPING, AL_TRUE);
+    alSourcei(musicSource_, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(musicSource_, AL_GAIN, SoundBank::kMusicGain);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", ms);
+    engine::Log::Info("audio: device \"" + deviceName_ + "\", " + std::to_string(effects_.size()) +
+                      " sounds and the music loop made in " + took + " ms");
+    return true;
+}
+
+OpenAlAudio::~OpenAlAudio() {
+    if (context_ != nullptr) {
+        alcMakeContextCurrent(AsContext(context_));
+        if (!sources_.empty()) {
+            alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
+            alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+        }
+        if (musicSource_ != 0) {
+            alSourceStop(musicSource_);
+            alDeleteSources(1, &musicSource_);
+        }
+        for (const Effect& e : effects_) {
+            alDeleteBuffers(1, &e.buffer);
+        }
+        if (musicBuffer_ != 0) {
+            alDeleteBuffers(1, &musicBuffer_);
+        }
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(AsContext(context_));
+    }
+    if (device_ != nullptr) {
+        alcCloseDevice(AsDevice(device_));
+    }
+}
+
+double OpenAlAudio::Now() const {
+    if (held_) {
+        return heldAt_ - heldTotal_;
+    }
+    return (clock_ ? clock_() : SteadySeconds()) - heldTotal_;
+}
+
+int OpenAlAudio::SoundIndex(const std::string& name) const {
+    for (size_t i = 0; i < effects_.size(); ++i) {
+        if (effects_[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void OpenAlAudio::StartSound(const engine::SoundCue& cue) {
+    const int index = SoundIndex(cue.name);
+    if (index < 0) {
+        engine::Log::Warning("audio: no sound named \"" + cue.name + "\"");
+        return;
+    }
+    const Effect& effect = effects_[static_cast<size_t>(index)];
+    const engine::VoiceLimiter::Admission admission = limiter_.Admit(index, Now(), effect.seconds);
+    if (!admission.admitted) {
+        ++refused_;
+        return;
+    }
+    ++started_;
+    const ALuint source = sources_[static_cast<size_t>(admission.voice)];
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(effect.buffer));
+    alSourcef(source, AL_GAIN, effect.gain * cue.volume);
+    // On a half circle in front of the listener: the pan is the sideways share.
+    const float pan = std::fmax(-1.0f, std::fmin(1.0f, cue.pan));
+    alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
+    alSourcePlay(source);
+}
+
+void OpenAlAudio::StartLoop(const std::string& name) {
+    if (name != musicName_) {
+        engine::Log::Warning("audio: no music loop named \"" + name + "\"");
+        return;
+    }
+    alSourceStop(musicSource_);
+    alSourceRewind(musicSource_);
+    alSourcePlay(musicSource_);
+}
+
+void OpenAlAudio::StopLoop() {
+    alSourceStop(musicSource_);
+}
+
+void OpenAlAudio::Hold(bool held) {
+    const double raw = clock_ ? clock_() : SteadySeconds();
+    if (held && !held_) {
+        held_ = true;
+        heldAt_ = raw;
+        alSourcePausev(static_cast<ALsizei>(sources_.size()), sources_.data());
+        alSourcePause(musicSource_);
+    } else if (!held && held_) {
+        held_ = false;
+        heldTotal_ += raw - heldAt_;
+        // Only what the pause held goes on; finished sources stay stopped.
+        for (ALuint source : sources_) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED) {
+                alSourcePlay(source);
+            }
+        }
+        ALint state = AL_STOPPED;
+        alGetSourcei(musicSource_, AL_SOURCE_STATE, &state);
+        if (state == AL_PAUSED) {
+            alSourcePlay(musicSource_);
+        }
+    }
+}
+
+void OpenAlAudio::StopSounds() {
+    alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
+    limiter_.StopAll();
+}
+
+int OpenAlAudio::SourcesPlaying() const {
+    int playing = 0;
+    for (ALuint source : sources_) {
+        playing += IsPlaying(source) ? 1 : 0;
+    }
+    return playing + (MusicPlaying() ? 1 : 0);
+}
+
+bool OpenAlAudio::MusicPlaying() const {
+    return musicSource_ != 0 && IsPlaying(musicSource_);
+}
+
+}  // namespace audio
