@@ -17,7 +17,6 @@ namespace {
 // The page's side of the conversation (web/shell.html defines Module.throngPage).
 // clang-format off
 EM_JS(void, throng_page_first_frame, (), { Module.throngPage.firstFrame(); });
-EM_JS(void, throng_page_paused, (int paused), { Module.throngPage.paused(!!paused); });
 EM_JS(void, throng_page_failed, (const char* message),
       { Module.throngPage.failed(UTF8ToString(message)); });
 // clang-format on
@@ -94,19 +93,11 @@ void WebGame::Frame() {
         firstFrameShown_ = true;
         throng_page_first_frame();
     }
-    if (loop.Paused() != paused_) {
-        paused_ = loop.Paused();
-        throng_page_paused(paused_ ? 1 : 0);
-    }
 }
 
 void WebGame::PageHidden() {
     render::PlayLoop& loop = session_.Loop();
     loop.Pause();
-    if (loop.Paused() != paused_) {
-        paused_ = loop.Paused();
-        throng_page_paused(paused_ ? 1 : 0);
-    }
     // Saved (a write whose save failed is tried again) and flushed: the page may never come back.
     engine::Engine& engine = session_.Engine();
     if (engine.HasStore() && engine.Store().Dirty()) {

@@ -7,8 +7,8 @@
 // (60 a second) has one due, so a 90 or 120 Hz screen still plays 60 frames a second. Saves:
 // every save of the store is flushed to IndexedDB at once, and a hidden page pauses the game and
 // saves and flushes the store (a hidden page may be killed without another word). The page
-// hears of the game through a few calls (web/shell.html): the first frame drawn, the paused
-// state, and a failure that ends the game.
+// hears of the game through a few calls (web/shell.html): the first frame drawn and a failure that
+// ends the game. The game draws its own "Paused" notice.
 #include <memory>
 
 #include "app/PageOptions.h"
@@ -38,7 +38,6 @@ private:
     void Fail(const std::string& message);
 
     app::PlaySession session_;
-    bool paused_ = false;
     bool firstFrameShown_ = false;
     double nextDueMs_ = 0.0;
 };

@@ -79,7 +79,7 @@ after(async () => {
 // A new phone (its own, empty storage unless `context` is given) on the page; resolves once the
 // game has drawn its first frame. `messages` collects the console's lines and the page's
 // uncaught errors; `bytes` what the page loaded, as sent.
-async function openGame({ query = '', context = null, initScript = null } = {}) {
+async function openGame({ query = '', context = null, initScript = null, keepHelp = false } = {}) {
   const ownContext = context || (await browser.newContext(PHONE));
   if (initScript) {
     await ownContext.addInitScript(initScript);
@@ -95,7 +95,21 @@ async function openGame({ query = '', context = null, initScript = null } = {}) 
   await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
                              null, { timeout: 30_000 });
   const firstFrameMs = await page.evaluate(() => window.throngFirstFrameMs());
+  if (!keepHelp) {
+    await closeHelp(page);
+  }
   return { context: ownContext, page, messages, responses, started, firstFrameMs };
+}
+
+// A first visit opens with the help panel, which holds the game: a tap on its button closes it,
+// as a player's would. Nothing happens when it is not open.
+async function closeHelp(page) {
+  const close = await page.evaluate(() => throngTest.button('CloseTutorialPanel'));
+  if (close) {
+    await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
+    await page.waitForFunction(() => throngTest.button('CloseTutorialPanel') === null, null,
+                               { timeout: 5_000 });
+  }
 }
 
 async function transferredBytes(responses) {
@@ -171,7 +185,11 @@ async function touchDrag(page, points, { stepMs = 50, holdMs = 0, others = [] } 
 
 describe('the game in a phone browser', () => {
   test('loads with no console errors, within the transfer budget, and draws soon', async (t) => {
-    const { context, page, messages, responses, started, firstFrameMs } = await openGame();
+    const { context, page, messages, responses, started, firstFrameMs } =
+      await openGame({ keepHelp: true });
+    // A first visit shows how to play and waits; its button starts the game.
+    assert.ok(await game.button(page, 'CloseTutorialPanel'), 'the help panel shows');
+    await closeHelp(page);
     await waitForFrames(page, 30);
     const bytes = await transferredBytes(responses);
     t.diagnostic(`first frame ${firstFrameMs.toFixed(0)} ms after the page started loading ` +
@@ -276,12 +294,12 @@ describe('the game in a phone browser', () => {
     const greenish = (p) => p[1] >= p[2] && p[1] >= p[0] - 8 && p[1] > 60 && p[1] < 230;
     assert.ok(ground[1] >= ground[0] && ground[1] >= ground[2], 'the ground material is green-grey');
     assert.ok(share(floor, greenish) > 0.8, 'the floor shows at the top of the view');
-    // The player's leader stands at the centre of the lower half, on its base, in its team's
-    // blue: blue dominates there.
-    const centre = pixelsIn(shot, { x: 0.4 * shot.width, y: 0.55 * shot.height,
-                                    width: 0.2 * shot.width, height: 0.2 * shot.height });
-    assert.ok(share(centre, (p) => p[2] > p[0] + 60 && p[2] > p[1] + 20) > 0.5,
-              'the player\'s blue under the leader');
+    // The player's leader starts on its base, whose pad in the team's blue fills the foot of
+    // the view.
+    const base = pixelsIn(shot, { x: 0.3 * shot.width, y: 0.86 * shot.height,
+                                  width: 0.4 * shot.width, height: 0.1 * shot.height });
+    assert.ok(share(base, (p) => p[2] > p[0] + 60 && p[2] > p[1] + 20) > 0.8,
+              'the player\'s blue base at the foot of the view');
     await context.close();
   });
 
@@ -341,12 +359,14 @@ describe('the game in a phone browser', () => {
     await page.touchscreen.tap(button.x + button.width / 2, button.y + button.height / 2);
     await page.waitForFunction(() => throngTest.sceneIndex() === 2, null, { timeout: 10_000 });
     // Flushed to IndexedDB (a flush after the save is under way or done).
-    await page.waitForFunction(() => !throngTest.storageBusy() && throngTest.storageFlushes() > 0);
+    await page.waitForFunction(() => !throngTest.storageBusy() && throngTest.storageFlushes() > 0,
+                               null, { timeout: 10_000 });
     assert.deepEqual(errorsIn(messages), []);
 
     await page.reload();
-    await page.waitForFunction(() => window.throngFirstFrameMs() !== null, null,
-                               { timeout: 30_000 });
+    await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
+                               null, { timeout: 20_000 });
+    assert.deepEqual(errorsIn(messages), []);
     assert.equal(await game.storedLevel(page), 2);
     assert.equal(await game.sceneIndex(page), 2, 'the reload boots into level 2');
     await context.close();
@@ -368,12 +388,9 @@ describe('the game in a phone browser', () => {
     await page.waitForTimeout(300);
     assert.equal(await game.paused(page), true, 'still paused when shown again');
     assert.equal(await game.frames(page), hiddenFrames, 'no frames of play until a tap');
-    assert.equal(await page.evaluate(() => document.getElementById('paused').hidden), false,
-                 'the pause notice shows');
     await page.touchscreen.tap(195, 500);
     await page.waitForFunction(() => !throngTest.paused());
     await waitForFrames(page, 5);
-    assert.equal(await page.evaluate(() => document.getElementById('paused').hidden), true);
     await context.close();
   });
 
