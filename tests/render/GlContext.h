@@ -88,6 +88,7 @@ public:
     RenderTarget& operator=(const RenderTarget&) = delete;
 
     bool Complete() const { return complete_; }
+    void Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
