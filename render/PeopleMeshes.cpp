@@ -97,10 +97,15 @@ MeshData BuildPerson(bool leader) {
     b.Block(Vec3(0.0f, 1.42f, 0.0f), Vec2(0.06f, 0.06f), Vec3(0.0f, 1.56f, 0.0f),
             Vec2(0.055f, 0.055f));
     b.Lathe(Ellipse(-90.0f, 90.0f, 6, kHeadRadius, kHeadRadius * 1.07f), 8, kHeadCenter);
-    // Hair over the top and back of the head, a little out from the skin.
+    // Hair over the top and back of the head, a little out from the skin: a cap closed by a
+    // disc inside the head.
     b.Paint(kHair);
-    b.Lathe(Ellipse(15.0f, 90.0f, 3, kHeadRadius * 1.08f, kHeadRadius * 1.14f), 8,
-            kHeadCenter + Vec3(0.0f, 0.0f, -0.02f));
+    std::vector<ProfilePoint> hair =
+        Ellipse(90.0f, 15.0f, 3, kHeadRadius * 1.08f, kHeadRadius * 1.14f);
+    const ProfilePoint rim = hair.back();
+    hair.push_back({rim.r, rim.y, 0.0f, -1.0f});
+    hair.push_back({0.0f, rim.y, 0.0f, -1.0f});
+    b.Lathe(hair, 8, kHeadCenter + Vec3(0.0f, 0.0f, -0.02f));
     if (leader) {
         b.Paint(kCape);  // hangs from the shoulders behind the back, flaring toward the knees
         b.Block(Vec3(0.0f, 0.42f, -0.2f), Vec2(0.3f, 0.02f), Vec3(0.0f, 1.44f, -0.155f),

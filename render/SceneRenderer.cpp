@@ -120,10 +120,10 @@ float GridLine(vec2 p, float step) {
 
 void main() {
     if (uShadow > 0.5) {
-        // Darkest under the middle, gone at the rim.
-        float r = min(length(vLocal.xz) * 2.0, 1.0);
-        float fade = 1.0 - smoothstep(0.0, 1.0, r);
-        fragColor = vec4(0.0, 0.0, 0.0, clamp(vColor.a, 0.0, 1.0) * fade * fade);
+        // Evenly dark under the feet, fading out over the outer half to nothing at the rim.
+        float r = length(vLocal.xz) * 2.0;
+        float fade = 1.0 - smoothstep(0.45, 1.0, r);
+        fragColor = vec4(0.0, 0.0, 0.0, clamp(vColor.a, 0.0, 1.0) * fade);
         return;
     }
     vec3 n = normalize(vNormal);

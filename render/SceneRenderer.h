@@ -60,7 +60,7 @@ public:
     // The blob shadows: their height over the ground, their darkness in the middle, and their
     // width across a person of build 1.
     static constexpr float kShadowY = 0.03f;
-    static constexpr float kShadowAlpha = 0.5f;
+    static constexpr float kShadowAlpha = 0.55f;
     static constexpr float kShadowWidth = 0.95f;
     // The see-through panel of a gate frame.
     static engine::Color GatePanelColor() { return engine::Color(0.75f, 0.92f, 1.0f, 0.3f); }

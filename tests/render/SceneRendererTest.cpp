@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/anim/Material.h"
 #include "engine/anim/MeshRenderer.h"
 #include "engine/anim/ParticleEffect.h"
@@ -175,6 +176,20 @@ protected:
     }
     static int Distance(const RenderTarget::Pixel& a, const RenderTarget::Pixel& b) {
         return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+    // How far apart (along its facing, +Z) the feet of a character at the origin are, seen from
+    // its side: the span of the pixels at ankle height that are not the backdrop.
+    float FeetSpan() {
+        float lo = 1e9f;
+        float hi = -1e9f;
+        for (float z = -1.2f; z <= 1.2f; z += 0.02f) {
+            const Vec3 p(0.0f, 0.12f, z);
+            if (Distance(PixelAt(p), BackdropAt(p)) > 30) {
+                lo = std::min(lo, z);
+                hi = std::max(hi, z);
+            }
+        }
+        return hi - lo;
     }
     // Nothing of the scene covers `world`'s pixel.
     bool ShowsBackdrop(const Vec3& world) {
@@ -371,6 +386,61 @@ TEST_F(SceneRendererTest, TheArenaShowsItsFloorAndLowWalls) {
     EXPECT_FALSE(wall.g > wall.r + 10 && wall.g > wall.b + 10) << "the wall is not floor-coloured";
     // Low walls: a point above the wall's drawn height shows what is behind it.
     EXPECT_TRUE(ShowsBackdrop(Vec3(3.0f, 2.4f, 40.9f)));
+}
+
+TEST_F(SceneRendererTest, ARunningCharacterStridesAStandingOneKeepsItsFeetTogether) {
+    engine::Entity& c = Character(Vec3(0.0f));
+    engine::Ref<engine::Animator> animator = c.GetComponentInChildren<engine::Animator>();
+    ASSERT_TRUE(animator);
+    // Seen from its left, level with its knees.
+    engine::Entity& cam = scene().CreateEntity("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.SetPosition(Vec3(-5.0f, 0.6f, 0.0f));
+    cam.SetRotation(engine::Euler(0.0f, 90.0f, 0.0f));
+    auto widest = [&](const char* pose) {
+        float span = 0.0f;
+        for (int i = 0; i < 12; ++i) {
+            Frame(0.05f);
+            EXPECT_EQ(animator->CurrentStateName(0), pose);
+            Render();
+            span = std::max(span, FeetSpan());
+        }
+        return span;
+    };
+    RunFor(0.6f);  // past its pop
+    animator->SetBool("IsCollectable", false);
+    Frame();
+    const float standing = widest("Idle");
+    animator->SetBool("Moving", true);
+    Frame();
+    const float running = widest("Run");
+    EXPECT_GT(standing, 0.2f) << "the boots show";
+    EXPECT_LT(standing, 0.45f) << "side by side";
+    EXPECT_GT(running, standing + 0.5f) << "one foot ahead, the other behind";
+}
+
+TEST_F(SceneRendererTest, EveryCharacterCastsASoftShadowOnTheGround) {
+    ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
+    RedCharacter(Vec3(-1.0f, 0.0f, 0.0f));
+    Character(Vec3(1.0f, 0.0f, 0.0f));
+    Camera(Vec3(0.0f, 9.0f, -3.0f), 72.0f);
+    RunFor(0.6f);
+    Render();
+    auto brightness = [&](const Vec3& at) {
+        const RenderTarget::Pixel p = PixelAt(at);
+        return p.r + p.g + p.b;
+    };
+    // Beside the feet on the camera's side, where the figure does not cover the ground: darker
+    // than open ground, darkest nearest the feet.
+    for (const float x : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(x);
+        const int open = brightness(Vec3(x, 0.0f, -1.2f));
+        const int near = brightness(Vec3(x - 0.25f, 0.0f, -0.12f));
+        const int edge = brightness(Vec3(x - 0.38f, 0.0f, -0.12f));
+        EXPECT_LT(near, open - 60) << near << " against " << open;
+        EXPECT_LT(near, edge);
+        EXPECT_LT(edge, open);
+    }
 }
 
 TEST_F(SceneRendererTest, InstancesOutsideTheViewAreCulled) {
