@@ -12,6 +12,7 @@
 #include "render/CharacterPose.h"
 #include "render/Meshes.h"
 #include "render/PeopleMeshes.h"
+#include "tests/render/MeshChecks.h"
 
 using engine::Vec3;
 
@@ -83,16 +84,7 @@ TEST(PeopleMeshes, EveryShapeIsSaneAndTheSolidOnesAreClosed) {
             EXPECT_EQ(static_cast<float>(part), v.part);
             EXPECT_TRUE(part >= render::kRigidPart && part <= render::kRightArmPart);
         }
-        for (size_t i = 0; i < m.indices.size(); i += 3) {
-            ASSERT_LT(m.indices[i], m.vertices.size());
-            ASSERT_LT(m.indices[i + 1], m.vertices.size());
-            ASSERT_LT(m.indices[i + 2], m.vertices.size());
-            const Vec3 a = m.vertices[m.indices[i]].position;
-            const Vec3 face = glm::cross(m.vertices[m.indices[i + 1]].position - a,
-                                         m.vertices[m.indices[i + 2]].position - a);
-            EXPECT_GE(glm::dot(face, m.vertices[m.indices[i]].normal), -1e-6f)
-                << "triangle " << i / 3 << " winds inward";
-        }
+        render_testing::ExpectTrianglesFaceOut(m);
         std::string why;
         if (c.closed) {
             EXPECT_TRUE(Closed(m, why)) << why;

@@ -21,6 +21,7 @@
 #include "render/SceneRenderer.h"
 #include "tests/game/crowd/CrowdFixture.h"
 #include "tests/render/GlContext.h"
+#include "tests/render/MeshChecks.h"
 
 using engine::MeshKind;
 using engine::Vec3;
@@ -69,16 +70,7 @@ TEST(SceneRendererMeshes, UnitShapesHaveTheirDocumentedSizeAndValidTriangles) {
             EXPECT_NEAR(lo[axis], c.min[axis], 1e-4f) << "axis " << axis;
             EXPECT_NEAR(hi[axis], c.max[axis], 1e-4f) << "axis " << axis;
         }
-        for (size_t i = 0; i < m.indices.size(); i += 3) {
-            ASSERT_LT(m.indices[i], m.vertices.size());
-            ASSERT_LT(m.indices[i + 1], m.vertices.size());
-            ASSERT_LT(m.indices[i + 2], m.vertices.size());
-            const Vec3 a = m.vertices[m.indices[i]].position;
-            const Vec3 face = glm::cross(m.vertices[m.indices[i + 1]].position - a,
-                                         m.vertices[m.indices[i + 2]].position - a);
-            EXPECT_GE(glm::dot(face, m.vertices[m.indices[i]].normal), -1e-6f)
-                << "triangle " << i / 3 << " winds inward";
-        }
+        render_testing::ExpectTrianglesFaceOut(m);
     }
     // A flat shape is seen from both sides.
     const render::MeshData quad = render::BuildMesh(MeshKind::Quad);
