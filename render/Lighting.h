@@ -22,7 +22,7 @@ const vec3 kSunDirection = vec3(0.3041, 0.8687, -0.3909);  // toward the sun: (0
 const vec3 kSunColour = vec3(1.0, 0.96, 0.88) * 0.85;
 const vec3 kSkyAmbient = vec3(0.34, 0.38, 0.46);
 const vec3 kGroundAmbient = vec3(0.20, 0.19, 0.17);
-const vec3 kZenith = vec3(0.36, 0.57, 0.84) * vec3(0.36, 0.57, 0.84);
+const vec3 kZenith = vec3(0.30, 0.52, 0.82) * vec3(0.30, 0.52, 0.82);
 const vec3 kHorizon = vec3(0.80, 0.87, 0.94) * vec3(0.80, 0.87, 0.94);
 const float kHazeStart = 30.0;   // world units from the eye with no haze
 const float kHazeLength = 140.0; // beyond it, the share of haze grows as 1 - exp(-d / length)
@@ -40,7 +40,7 @@ vec3 Hazed(vec3 colour, float distanceFromEye) {
 
 vec3 SkyColour(vec3 direction) {
     float up = clamp(direction.y, 0.0, 1.0);
-    return mix(kHorizon, kZenith, pow(up, 0.6));
+    return mix(kHorizon, kZenith, pow(up, 0.45));
 }
 )";
 }

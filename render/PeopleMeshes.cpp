@@ -106,6 +106,9 @@ MeshData BuildPerson(bool leader) {
     hair.push_back({rim.r, rim.y, 0.0f, -1.0f});
     hair.push_back({0.0f, rim.y, 0.0f, -1.0f});
     b.Lathe(hair, 8, kHeadCenter + Vec3(0.0f, 0.0f, -0.02f));
+    // ... and down the back of the head to the neck.
+    b.Block(kHeadCenter + Vec3(0.0f, -0.12f, -0.1f), Vec2(0.11f, 0.05f),
+            kHeadCenter + Vec3(0.0f, 0.1f, -0.11f), Vec2(0.14f, 0.06f));
     if (leader) {
         b.Paint(kCape);  // hangs from the shoulders behind the back, flaring toward the knees
         b.Block(Vec3(0.0f, 0.42f, -0.2f), Vec2(0.3f, 0.02f), Vec3(0.0f, 1.44f, -0.155f),

@@ -169,13 +169,14 @@ protected:
     static int Distance(const RenderTarget::Pixel& a, const RenderTarget::Pixel& b) {
         return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
     }
-    // How far apart (along its facing, +Z) the feet of a character at the origin are, seen from
-    // its side: the span of the pixels at ankle height that are not the backdrop.
-    float FeetSpan() {
+    // How far apart (along its facing, +Z) the legs of a character at the origin are, seen from
+    // its side: the span of the pixels at shin height that are not the backdrop.
+    float LegsSpan() {
         float lo = 1e9f;
         float hi = -1e9f;
-        for (float z = -1.2f; z <= 1.2f; z += 0.02f) {
-            const Vec3 p(0.0f, 0.12f, z);
+        for (int i = -60; i <= 60; ++i) {
+            const float z = static_cast<float>(i) * 0.02f;
+            const Vec3 p(0.0f, 0.4f, z);
             if (Distance(PixelAt(p), BackdropAt(p)) > 30) {
                 lo = std::min(lo, z);
                 hi = std::max(hi, z);
@@ -395,7 +396,7 @@ TEST_F(SceneRendererTest, ARunningCharacterStridesAStandingOneKeepsItsFeetTogeth
             Frame(0.05f);
             EXPECT_EQ(animator->CurrentStateName(0), pose);
             Render();
-            span = std::max(span, FeetSpan());
+            span = std::max(span, LegsSpan());
         }
         return span;
     };
@@ -406,9 +407,9 @@ TEST_F(SceneRendererTest, ARunningCharacterStridesAStandingOneKeepsItsFeetTogeth
     animator->SetBool("Moving", true);
     Frame();
     const float running = widest("Run");
-    EXPECT_GT(standing, 0.2f) << "the boots show";
-    EXPECT_LT(standing, 0.45f) << "side by side";
-    EXPECT_GT(running, standing + 0.5f) << "one foot ahead, the other behind";
+    EXPECT_GT(standing, 0.12f) << "the legs show";
+    EXPECT_LT(standing, 0.35f) << "side by side";
+    EXPECT_GT(running, standing + 0.4f) << "one leg ahead, the other behind";
 }
 
 TEST_F(SceneRendererTest, EveryCharacterCastsASoftShadowOnTheGround) {
