@@ -159,7 +159,9 @@ bool MeshLibrary::Init(std::string& error) {
                      static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         g.indexCount = static_cast<GLsizei>(data.indices.size());
-        g.radius = BoundingRadius(data);
+        // A person's limbs swing beyond its mesh at rest: arms thrown up reach past the head.
+        const bool posed = k == kPersonShape || k == kLeaderShape;
+        g.radius = BoundingRadius(data) * (posed ? 1.15f : 1.0f);
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
