@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 #include "render/ArenaMeshes.h"
@@ -150,7 +151,9 @@ bool MeshLibrary::Init(std::string& error) {
         glEnableVertexAttribArray(kAttribPart);
         glVertexAttribPointer(kAttribPart, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<const void*>(offsetof(MeshVertex, part)));
-        for (GLuint a = kAttribModel0; a <= kAttribPose; ++a) {
+        for (const GLuint a : std::initializer_list<GLuint>{
+                 kAttribModel0, kAttribModel0 + 1, kAttribModel0 + 2, kAttribModel0 + 3,
+                 kAttribColor, kAttribPose, kAttribPoseSin}) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -195,7 +198,9 @@ void MeshLibrary::BindInstances(GLuint buffer, size_t first) {
     glVertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                           reinterpret_cast<const void*>(base + offsetof(MeshInstance, color)));
     glVertexAttribPointer(kAttribPose, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, pose)));
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, poseCos)));
+    glVertexAttribPointer(kAttribPoseSin, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, poseSin)));
 }
 
 }  // namespace render

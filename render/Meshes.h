@@ -2,9 +2,9 @@
 // The unit primitives every mesh renderer draws (docs/ui-model.md gives their dimensions) and the
 // renderer's own shapes drawn in their place (people, their helmets, rifles and crowns, base pads,
 // gate frames, blob shadows; docs/rendering.md), built once on the CPU and uploaded once. Each GPU
-// mesh has its own vertex array whose attributes 2..7 are per-instance (a model matrix in four
-// columns, a colour and the limbs' pose) read from a buffer the caller points them at before each
-// instanced draw.
+// mesh has its own vertex array whose attributes 2..7 and 10 are per-instance (a model matrix in
+// four columns, a colour and the limbs' pose) read from a buffer the caller points them at before
+// each instanced draw.
 #include <GLES3/gl3.h>
 
 #include <array>
@@ -64,11 +64,13 @@ MeshData BuildMesh(engine::MeshKind kind);
 MeshData BuildShape(int id);
 
 // What one instance carries: its model matrix, its colour (straight alpha) and, for a person,
-// the pose of its limbs (render/CharacterPose.h); rigid meshes ignore the pose.
+// the cosines and sines of its limbs' angles (CharacterPose::limbs), worked out once per person
+// rather than at every vertex; rigid meshes ignore them.
 struct MeshInstance {
     glm::mat4 model{1.0f};
     engine::Color color{1.0f};
-    glm::vec4 pose{0.0f};
+    glm::vec4 poseCos{1.0f};
+    glm::vec4 poseSin{0.0f};
 };
 
 // Vertex attribute locations shared by the mesh arrays and the scene shader.
@@ -80,6 +82,7 @@ enum MeshAttribute : GLuint {
     kAttribPose = 7,
     kAttribPaint = 8,
     kAttribPart = 9,
+    kAttribPoseSin = 10,
 };
 
 class MeshLibrary {

@@ -30,7 +30,10 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
-layout(location = 7) in vec4 aPose;   // a person's limbs (render/CharacterPose.h)
+// A person's limbs (render/CharacterPose.h): the cosines and sines of the left leg's swing, the
+// right and the left arm's swing and the left arm's turn inward.
+layout(location = 7) in vec4 aPoseCos;
+layout(location = 10) in vec4 aPoseSin;
 layout(location = 8) in vec4 aPaint;  // the vertex's own colour and its share of aColor
 layout(location = 9) in float aPart;  // which limb the vertex belongs to
 uniform mat4 uViewProjection;
@@ -41,34 +44,29 @@ out vec3 vLocal;
 )";
 
 const char* const kVertexBody = R"(
-vec2 Turn(vec2 v, float a) {
-    float c = cos(a);
-    float s = sin(a);
-    return vec2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-// Turns a limb about its joint: `roll` out to the side (in x, y), then `pitch` forward (in z, y).
-void Bend(inout vec3 p, inout vec3 n, vec3 joint, float pitch, float roll) {
-    vec3 r = p - joint;
-    r.xy = Turn(r.xy, roll);
-    n.xy = Turn(n.xy, roll);
-    r.zy = Turn(r.zy, pitch);
-    n.zy = Turn(n.zy, pitch);
-    p = joint + r;
+// Turns `v` by the angle whose cosine and sine are `cs`.
+vec2 Turn(vec2 v, vec2 cs) {
+    return vec2(v.x * cs.x - v.y * cs.y, v.x * cs.y + v.y * cs.x);
 }
 
 void main() {
-    vec3 position = aPosition;
-    vec3 normal = aNormal;
+    // One limb per vertex, picked without branches: the joint it turns about, its turn out to
+    // the side (in x, y) and then forward (in z, y). The rigid part turns by nothing.
     int part = int(aPart + 0.5);
-    if (part == 1) {
-        Bend(position, normal, kHipLeft, aPose.x, 0.0);
-    } else if (part == 2) {
-        Bend(position, normal, kHipRight, -aPose.x, 0.0);
-    } else if (part == 3) {
-        Bend(position, normal, kShoulderLeft, aPose.z, aPose.w);
-    } else if (part == 4) {
-        Bend(position, normal, kShoulderRight, aPose.y, kRightArmRoll);
-    }
+    const vec3 kJoints[5] = vec3[5](vec3(0.0), kHipLeft, kHipRight, kShoulderLeft, kShoulderRight);
+    vec2 pitches[5] = vec2[5](vec2(1.0, 0.0), vec2(aPoseCos.x, aPoseSin.x),
+                              vec2(aPoseCos.x, -aPoseSin.x), vec2(aPoseCos.z, aPoseSin.z),
+                              vec2(aPoseCos.y, aPoseSin.y));
+    vec2 rolls[5] = vec2[5](vec2(1.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 0.0),
+                            vec2(aPoseCos.w, aPoseSin.w), vec2(cos(kRightArmRoll), sin(kRightArmRoll)));
+    vec3 joint = kJoints[part];
+    vec3 r = aPosition - joint;
+    vec3 normal = aNormal;
+    r.xy = Turn(r.xy, rolls[part]);
+    normal.xy = Turn(normal.xy, rolls[part]);
+    r.zy = Turn(r.zy, pitches[part]);
+    normal.zy = Turn(normal.zy, pitches[part]);
+    vec3 position = joint + r;
     vLocal = aPosition;
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(position, 1.0);
@@ -239,7 +237,8 @@ void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engi
             return;
         }
     }
-    buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(MeshInstance{model, c, pose});
+    buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(
+        MeshInstance{model, c, glm::cos(pose), glm::sin(pose)});
 }
 
 void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
