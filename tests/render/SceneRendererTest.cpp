@@ -223,7 +223,12 @@ protected:
 TEST_F(SceneRendererTest, DrawCallsStayTheSameFrom50To2000Characters) {
     std::string err;
     ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
+    // Every kind of stand-in shows: a leader, a base pad, a gate frame with its panel.
     PlayerLeader("Red", Vec3(0.0f, 0.0f, -10.0f));
+    ASSERT_TRUE(engine::Instantiate(Template("templates/base"), Vec3(20.0f, 0.0f, 20.0f),
+                                    engine::Quat(1.0f, 0.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(engine::Instantiate(Template("templates/gate"), Vec3(-20.0f, 0.0f, 20.0f),
+                                    engine::Quat(1.0f, 0.0f, 0.0f, 0.0f)));
     Camera(Vec3(0.0f, 130.0f, 0.0f), 90.0f);  // straight down over the whole arena
     auto place = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
