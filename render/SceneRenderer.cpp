@@ -237,8 +237,12 @@ void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engi
             return;
         }
     }
-    buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(
-        MeshInstance{model, c, glm::cos(pose), glm::sin(pose)});
+    MeshInstance instance{model, c};
+    if (pose != glm::vec4(0.0f)) {
+        instance.poseCos = glm::cos(pose);
+        instance.poseSin = glm::sin(pose);
+    }
+    buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(instance);
 }
 
 void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
