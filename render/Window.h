@@ -59,6 +59,10 @@ public:
     WindowEvents Pump(int waitMs = 0);
     HeldKeys Keys() const { return keys_; }
     bool Minimized() const { return minimized_; }
+    // Samples per pixel of the window's framebuffer: kMultisamples, or 0 where the driver
+    // offered no multisampling.
+    int Multisamples() const { return samples_; }
+    static constexpr int kMultisamples = 4;
     // The name of the SDL video driver in use ("x11", "wayland", "offscreen", ...).
     static std::string VideoDriver();
 
@@ -81,6 +85,7 @@ private:
     void* context_ = nullptr;
     bool sdlStarted_ = false;
     bool minimized_ = false;
+    int samples_ = 0;
     bool mouseDown_ = false;
     HeldKeys keys_;
 };
