@@ -2,11 +2,12 @@
 // characters (a third of them armed for the red team, so helmets and rifles show), the arena,
 // a leader and its circle, at 540 × 960 under whatever GL ES 3.0 the offscreen SDL driver gives
 // (Mesa's llvmpipe on a machine without a GPU). Seen through a level's camera (most of the
-// crowd culled) and from high above with every character in view; and once without waiting for
-// the GL work. Skips with a message when no context can be made. HudDraw is the 2D pass over
-// level 1 with its canvas, every neutral character of the level made a follower of the player
-// (each with its ring in the 3D pass and counted in the "+N"), the leaders' hit points, the goal,
-// the indicators and the home marker: what the HUD reads from the game and lays out each frame.
+// crowd culled) and from high above with every character in view; once without waiting for
+// the GL work; and into a 4x multisampled target as the window asks for. Skips with a message
+// when no context can be made. HudDraw is the 2D pass over level 1 with its canvas, every
+// neutral character of the level made a follower of the player (each with its ring in the 3D
+// pass and counted in the "+N"), the leaders' hit points, the goal, the indicators and the home
+// marker: what the HUD reads from the game and lays out each frame.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -100,7 +101,7 @@ void SceneDraw(benchmark::State& state) {
         state.SkipWithError(arena.error.c_str());
         return;
     }
-    render_testing::RenderTarget target(kWidth, kHeight);
+    render_testing::RenderTarget target(kWidth, kHeight, static_cast<int>(state.range(3)));
     render::SceneRenderer renderer;
     std::string error;
     if (!target.Complete() || !renderer.Init(error)) {
@@ -134,14 +135,17 @@ void SceneDraw(benchmark::State& state) {
 
 }  // namespace
 
-// Args: characters, whether each frame waits for the GL work (glFinish), the overview camera.
+// Args: characters, whether each frame waits for the GL work (glFinish), the overview camera,
+// samples per pixel (0: not multisampled).
 BENCHMARK(SceneDraw)
-    ->Args({50, 1, 0})
-    ->Args({2000, 1, 0})
-    ->Args({50, 1, 1})
-    ->Args({2000, 1, 1})
-    ->Args({2000, 0, 1})
-    ->ArgNames({"characters", "finish", "overview"})
+    ->Args({50, 1, 0, 0})
+    ->Args({2000, 1, 0, 0})
+    ->Args({50, 1, 1, 0})
+    ->Args({2000, 1, 1, 0})
+    ->Args({2000, 0, 1, 0})
+    ->Args({2000, 1, 0, 4})
+    ->Args({2000, 1, 1, 4})
+    ->ArgNames({"characters", "finish", "overview", "samples"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

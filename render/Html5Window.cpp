@@ -101,7 +101,8 @@ bool Window::Impl::Open(std::string& error) {
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
-    // As on the desktop: no multisampling (a phone's fill rate goes to the crowd instead).
+    // No multisampling: a phone's pixel ratio smooths the edges already, and its fill rate goes
+    // to the crowd (Window::Multisamples).
     attributes.antialias = EM_FALSE;
     attributes.enableExtensionsByDefault = EM_FALSE;
     context = emscripten_webgl_create_context(kCanvas, &attributes);
@@ -305,6 +306,11 @@ HeldKeys Window::Keys() const {
 
 bool Window::Minimized() const {
     return impl_->hidden;
+}
+
+int Window::Multisamples() const {
+    // The context is made without `antialias` (Impl::Open).
+    return 0;
 }
 
 std::string Window::VideoDriver() {

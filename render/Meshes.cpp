@@ -2,59 +2,18 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
+
+#include "render/ArenaMeshes.h"
+#include "render/MeshBuilder.h"
+#include "render/PeopleMeshes.h"
 
 namespace render {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kAround = 12;  // segments around a round shape: enough at phone sizes
-
-// A point of a surface of revolution's profile: radius, height and the normal in (r, y).
-struct ProfilePoint {
-    float r, y, nr, ny;
-};
-
-void AddTriangle(MeshData& m, size_t a, size_t b, size_t c) {
-    m.indices.push_back(static_cast<uint16_t>(a));
-    m.indices.push_back(static_cast<uint16_t>(b));
-    m.indices.push_back(static_cast<uint16_t>(c));
-}
-
-void AddQuad(MeshData& m, size_t a, size_t b, size_t c, size_t d) {
-    AddTriangle(m, a, b, c);
-    AddTriangle(m, a, c, d);
-}
-
-// Sweeps the profile around +Y; consecutive profile points with the same position and different
-// normals make a hard edge.
-void Lathe(MeshData& m, const std::vector<ProfilePoint>& profile) {
-    const size_t base = m.vertices.size();
-    for (const ProfilePoint& p : profile) {
-        for (int i = 0; i < kAround; ++i) {
-            const float a = 2.0f * kPi * static_cast<float>(i) / kAround;
-            const float c = std::cos(a);
-            const float s = std::sin(a);
-            m.vertices.push_back({engine::Vec3(p.r * c, p.y, p.r * s),
-                                  glm::normalize(engine::Vec3(p.nr * c, p.ny, p.nr * s))});
-        }
-    }
-    for (size_t ring = 0; ring + 1 < profile.size(); ++ring) {
-        const ProfilePoint& lo = profile[ring];
-        const ProfilePoint& hi = profile[ring + 1];
-        if (lo.r == hi.r && lo.y == hi.y) {
-            continue;  // a hard edge: no surface between the two copies
-        }
-        for (int i = 0; i < kAround; ++i) {
-            const size_t j = static_cast<size_t>((i + 1) % kAround);
-            const size_t a = base + ring * kAround + static_cast<size_t>(i);
-            const size_t b = base + ring * kAround + j;
-            const size_t c = base + (ring + 1) * kAround + j;
-            const size_t d = base + (ring + 1) * kAround + static_cast<size_t>(i);
-            AddQuad(m, a, b, c, d);
-        }
-    }
-}
 
 // A hemisphere's profile of radius 0.5 around height `centerY`, from its pole at -Y or +Y.
 void AppendHemisphere(std::vector<ProfilePoint>& out, float centerY, bool top) {
@@ -67,57 +26,22 @@ void AppendHemisphere(std::vector<ProfilePoint>& out, float centerY, bool top) {
     }
 }
 
-void AddFace(MeshData& m, engine::Vec3 normal, engine::Vec3 u, engine::Vec3 v,
-             engine::Vec3 center) {
-    const size_t base = m.vertices.size();
-    m.vertices.push_back({center - u - v, normal});
-    m.vertices.push_back({center + u - v, normal});
-    m.vertices.push_back({center + u + v, normal});
-    m.vertices.push_back({center - u + v, normal});
-    AddQuad(m, base, base + 1, base + 2, base + 3);
-}
-
-// Adds the back of a flat shape: every vertex again with its normal flipped.
-void AddBackFaces(MeshData& m) {
-    const size_t n = m.vertices.size();
-    const size_t triangles = m.indices.size();
-    for (size_t i = 0; i < n; ++i) {
-        m.vertices.push_back({m.vertices[i].position, -m.vertices[i].normal});
-    }
-    for (size_t i = 0; i < triangles; i += 3) {
-        AddTriangle(m, m.indices[i] + n, m.indices[i + 2] + n, m.indices[i + 1] + n);
-    }
-}
-
-// Turns every triangle to wind counter-clockwise around its vertices' mean normal, so the
-// generators above need not care about the order of their corners.
-void OrientOutward(MeshData& m) {
-    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        const MeshVertex& a = m.vertices[m.indices[i]];
-        const MeshVertex& b = m.vertices[m.indices[i + 1]];
-        const MeshVertex& c = m.vertices[m.indices[i + 2]];
-        const engine::Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
-        if (glm::dot(face, a.normal + b.normal + c.normal) < 0.0f) {
-            std::swap(m.indices[i + 1], m.indices[i + 2]);
-        }
-    }
-}
-
 }  // namespace
 
 MeshData BuildMesh(engine::MeshKind kind) {
     using engine::MeshKind;
     using engine::Vec3;
     MeshData m;
+    MeshBuilder b(m);
     switch (kind) {
         case MeshKind::Box: {
             const Vec3 x(0.5f, 0.0f, 0.0f), y(0.0f, 0.5f, 0.0f), z(0.0f, 0.0f, 0.5f);
-            AddFace(m, Vec3(1, 0, 0), y, z, x);
-            AddFace(m, Vec3(-1, 0, 0), y, z, -x);
-            AddFace(m, Vec3(0, 1, 0), x, z, y);
-            AddFace(m, Vec3(0, -1, 0), x, z, -y);
-            AddFace(m, Vec3(0, 0, 1), x, y, z);
-            AddFace(m, Vec3(0, 0, -1), x, y, -z);
+            b.Face(Vec3(1, 0, 0), y, z, x);
+            b.Face(Vec3(-1, 0, 0), y, z, -x);
+            b.Face(Vec3(0, 1, 0), x, z, y);
+            b.Face(Vec3(0, -1, 0), x, z, -y);
+            b.Face(Vec3(0, 0, 1), x, y, z);
+            b.Face(Vec3(0, 0, -1), x, y, -z);
             break;
         }
         case MeshKind::Sphere: {
@@ -125,50 +49,77 @@ MeshData BuildMesh(engine::MeshKind kind) {
             AppendHemisphere(p, 0.0f, false);
             p.pop_back();  // the equator once
             AppendHemisphere(p, 0.0f, true);
-            Lathe(m, p);
+            b.Lathe(p, kAround);
             break;
         }
         case MeshKind::Capsule: {
             std::vector<ProfilePoint> p;
             AppendHemisphere(p, -0.5f, false);
             AppendHemisphere(p, 0.5f, true);
-            Lathe(m, p);
+            b.Lathe(p, kAround);
             break;
         }
         case MeshKind::Cylinder:
-            Lathe(m, {{0.0f, -1.0f, 0.0f, -1.0f},
-                      {0.5f, -1.0f, 0.0f, -1.0f},
-                      {0.5f, -1.0f, 1.0f, 0.0f},
-                      {0.5f, 1.0f, 1.0f, 0.0f},
-                      {0.5f, 1.0f, 0.0f, 1.0f},
-                      {0.0f, 1.0f, 0.0f, 1.0f}});
+            b.Lathe({{0.0f, -1.0f, 0.0f, -1.0f},
+                     {0.5f, -1.0f, 0.0f, -1.0f},
+                     {0.5f, -1.0f, 1.0f, 0.0f},
+                     {0.5f, 1.0f, 1.0f, 0.0f},
+                     {0.5f, 1.0f, 0.0f, 1.0f},
+                     {0.0f, 1.0f, 0.0f, 1.0f}},
+                    kAround);
             break;
         case MeshKind::Cone: {
             // The slant faces out and up: its normal is (1, 0.5) in (r, y).
             const float nr = 1.0f / std::sqrt(1.25f);
             const float ny = 0.5f / std::sqrt(1.25f);
-            Lathe(m, {{0.0f, -0.5f, 0.0f, -1.0f},
-                      {0.5f, -0.5f, 0.0f, -1.0f},
-                      {0.5f, -0.5f, nr, ny},
-                      {0.0f, 0.5f, nr, ny}});
+            b.Lathe({{0.0f, -0.5f, 0.0f, -1.0f},
+                     {0.5f, -0.5f, 0.0f, -1.0f},
+                     {0.5f, -0.5f, nr, ny},
+                     {0.0f, 0.5f, nr, ny}},
+                    kAround);
             break;
         }
         case MeshKind::Ring:
-            Lathe(m, {{0.4f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 1.0f}});
+            b.Lathe({{0.4f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 1.0f}}, kAround);
             AddBackFaces(m);
             break;
         case MeshKind::Plane:
-            AddFace(m, Vec3(0, 1, 0), Vec3(5, 0, 0), Vec3(0, 0, 5), Vec3(0.0f));
+            b.Face(Vec3(0, 1, 0), Vec3(5, 0, 0), Vec3(0, 0, 5), Vec3(0.0f));
             AddBackFaces(m);
             break;
         case MeshKind::Quad:
         case MeshKind::SoftRing:
-            AddFace(m, Vec3(0, 0, -1), Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0.0f));
+            b.Face(Vec3(0, 0, -1), Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0.0f));
             AddBackFaces(m);
             break;
     }
     OrientOutward(m);
     return m;
+}
+
+MeshData BuildShape(int id) {
+    switch (id) {
+        case kPersonShape:
+            return BuildPerson(false);
+        case kLeaderShape:
+            return BuildPerson(true);
+        case kHelmetShape:
+            return BuildHelmet();
+        case kRifleShape:
+            return BuildRifle();
+        case kCrownShape:
+            return BuildCrown();
+        case kPadShape:
+            return BuildBasePad();
+        case kGateFrameShape:
+            return BuildGateFrame();
+        case kGatePanelShape:
+            return BuildGatePanel();
+        case kShadowShape:
+            return BuildShadow();
+        default:
+            return BuildMesh(static_cast<engine::MeshKind>(id));
+    }
 }
 
 MeshLibrary::~MeshLibrary() {
@@ -177,8 +128,8 @@ MeshLibrary::~MeshLibrary() {
 
 bool MeshLibrary::Init(std::string& error) {
     Release();
-    for (int k = 0; k < kMeshKindCount; ++k) {
-        const MeshData data = BuildMesh(static_cast<engine::MeshKind>(k));
+    for (int k = 0; k < kMeshCount; ++k) {
+        const MeshData data = BuildShape(k);
         GpuMesh& g = meshes_[static_cast<size_t>(k)];
         glGenVertexArrays(1, &g.vertexArray);
         glGenBuffers(1, &g.vertexBuffer);
@@ -194,7 +145,15 @@ bool MeshLibrary::Init(std::string& error) {
         glEnableVertexAttribArray(kAttribNormal);
         glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-        for (GLuint a = kAttribModel0; a <= kAttribColor; ++a) {
+        glEnableVertexAttribArray(kAttribPaint);
+        glVertexAttribPointer(kAttribPaint, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, paint)));
+        glEnableVertexAttribArray(kAttribPart);
+        glVertexAttribPointer(kAttribPart, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, part)));
+        for (const GLuint a : std::initializer_list<GLuint>{
+                 kAttribModel0, kAttribModel0 + 1, kAttribModel0 + 2, kAttribModel0 + 3,
+                 kAttribColor, kAttribPose, kAttribPoseSin}) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -203,11 +162,14 @@ bool MeshLibrary::Init(std::string& error) {
                      static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         g.indexCount = static_cast<GLsizei>(data.indices.size());
+        // A person's limbs swing beyond its mesh at rest: arms thrown up reach past the head.
+        const bool posed = k == kPersonShape || k == kLeaderShape;
+        g.radius = BoundingRadius(data) * (posed ? 1.15f : 1.0f);
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
-        error = "building the primitive meshes failed with GL error " + std::to_string(e);
+        error = "building the meshes failed with GL error " + std::to_string(e);
         Release();
         return false;
     }
@@ -235,6 +197,10 @@ void MeshLibrary::BindInstances(GLuint buffer, size_t first) {
     }
     glVertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                           reinterpret_cast<const void*>(base + offsetof(MeshInstance, color)));
+    glVertexAttribPointer(kAttribPose, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, poseCos)));
+    glVertexAttribPointer(kAttribPoseSin, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, poseSin)));
 }
 
 }  // namespace render

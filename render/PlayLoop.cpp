@@ -61,7 +61,10 @@ bool PlayLoop::Open(const PlayLoopOptions& options, std::string& error) {
     engine::Log::Info(
         "window " + std::to_string(options.width) + " x " + std::to_string(options.height) +
         " (drawable " + std::to_string(window_.DrawableWidth()) + " x " +
-        std::to_string(window_.DrawableHeight()) + " pixels), video driver " + driver);
+        std::to_string(window_.DrawableHeight()) + " pixels, " +
+        (window_.Multisamples() > 0 ? std::to_string(window_.Multisamples()) + "x multisampled"
+                                    : std::string("no multisampling")) +
+        "), video driver " + driver);
     return true;
 }
 

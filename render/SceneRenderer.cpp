@@ -18,11 +18,13 @@
 #include "engine/physics/Collider.h"
 #include "render/CharacterPose.h"
 #include "render/HudFacts.h"
+#include "render/Lighting.h"
+#include "render/PeopleMeshes.h"
 
 namespace render {
 namespace {
 
-const char* const kVertexShader = R"(#version 300 es
+const char* const kVertexHead = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aModel0;
@@ -30,39 +32,73 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
+// A person's limbs (render/CharacterPose.h): the cosines and sines of the left leg's swing, the
+// right and the left arm's swing and the left arm's turn inward.
+layout(location = 7) in vec4 aPoseCos;
+layout(location = 10) in vec4 aPoseSin;
+layout(location = 8) in vec4 aPaint;  // the vertex's own colour and its share of aColor
+layout(location = 9) in float aPart;  // which limb the vertex belongs to
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec2 vLocal;
+out vec3 vLocal;
+)";
+
+const char* const kVertexBody = R"(
+// Turns `v` by the angle whose cosine and sine are `cs`.
+vec2 Turn(vec2 v, vec2 cs) {
+    return vec2(v.x * cs.x - v.y * cs.y, v.x * cs.y + v.y * cs.x);
+}
+
 void main() {
-    vLocal = aPosition.xy;
+    // One limb per vertex, picked without branches: the joint it turns about, its turn out to
+    // the side (in x, y) and then forward (in z, y). The rigid part turns by nothing.
+    int part = int(aPart + 0.5);
+    const vec3 kJoints[5] = vec3[5](vec3(0.0), kHipLeft, kHipRight, kShoulderLeft, kShoulderRight);
+    vec2 pitches[5] = vec2[5](vec2(1.0, 0.0), vec2(aPoseCos.x, aPoseSin.x),
+                              vec2(aPoseCos.x, -aPoseSin.x), vec2(aPoseCos.z, aPoseSin.z),
+                              vec2(aPoseCos.y, aPoseSin.y));
+    vec2 rolls[5] = vec2[5](vec2(1.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 0.0),
+                            vec2(aPoseCos.w, aPoseSin.w), vec2(cos(kRightArmRoll), sin(kRightArmRoll)));
+    vec3 joint = kJoints[part];
+    vec3 r = aPosition - joint;
+    vec3 normal = aNormal;
+    r.xy = Turn(r.xy, rolls[part]);
+    normal.xy = Turn(normal.xy, rolls[part]);
+    r.zy = Turn(r.zy, pitches[part]);
+    normal.zy = Turn(normal.zy, pitches[part]);
+    vec3 position = joint + r;
+    vLocal = aPosition;
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
+    vec4 world = model * vec4(position, 1.0);
     // Model matrices are rotation times scale, so dividing by the squared column lengths gives
     // the inverse transpose for the normals without a per-instance normal matrix.
     mat3 m = mat3(model);
     vec3 inv = vec3(1.0 / max(dot(m[0], m[0]), 1e-8), 1.0 / max(dot(m[1], m[1]), 1e-8),
                     1.0 / max(dot(m[2], m[2]), 1e-8));
-    vNormal = m * (aNormal * inv);
+    vNormal = m * (normal * inv);
     vWorld = world.xyz;
-    vColor = aColor;
+    vec4 tint = clamp(aColor, 0.0, 1.0);
+    vColor = vec4(mix(aPaint.rgb, aPaint.rgb * tint.rgb, aPaint.a), tint.a);
     gl_Position = uViewProjection * world;
 }
 )";
 
-const char* const kFragmentShader = R"(#version 300 es
+const char* const kFragmentHead = R"(#version 300 es
 precision highp float;
 uniform vec3 uCameraPosition;
-uniform vec3 uLightDirection;  // toward the light
-uniform float uGrid;           // 1 on the floor: grid lines every 2 units, stronger every 10
-uniform float uSoftRing;       // 1 for the soft ring: the quad shows a ring with soft edges
+uniform float uGrid;      // 1 on the floor: grid lines every 2 units, stronger every 10
+uniform float uSoftRing;  // 1 for the soft ring: the quad shows a ring with soft edges
+uniform float uShadow;    // 1 for a blob shadow: the square shows a dark disc fading out
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec2 vLocal;
+in vec3 vLocal;
 out vec4 fragColor;
+)";
 
+const char* const kFragmentBody = R"(
 const float kSoftRingFill = 0.2;  // the fill's share of the band's opacity
 
 // The soft ring's coverage at a point of its quad: a band at the rim in the full colour, soft on
@@ -83,6 +119,13 @@ float GridLine(vec2 p, float step) {
 }
 
 void main() {
+    if (uShadow > 0.5) {
+        // Evenly dark under the feet, fading out over the outer half to nothing at the rim.
+        float r = length(vLocal.xz) * 2.0;
+        float fade = 1.0 - smoothstep(0.45, 1.0, r);
+        fragColor = vec4(0.0, 0.0, 0.0, clamp(vColor.a, 0.0, 1.0) * fade);
+        return;
+    }
     vec3 n = normalize(vNormal);
     vec3 albedo = clamp(vColor.rgb, 0.0, 1.0);
     albedo *= albedo;  // to linear light (gamma 2)
@@ -90,14 +133,12 @@ void main() {
         float line = max(GridLine(vWorld.xz, 2.0) * 0.5, GridLine(vWorld.xz, 10.0));
         albedo *= 1.0 + 0.35 * line;
     }
-    vec3 toEye = normalize(uCameraPosition - vWorld);
-    float diffuse = max(dot(n, uLightDirection), 0.0);
-    vec3 ambient = mix(vec3(0.20, 0.19, 0.18), vec3(0.34, 0.37, 0.42), 0.5 + 0.5 * n.y);
-    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.18;
-    vec3 lit = albedo * (ambient + vec3(1.0, 0.98, 0.94) * 0.85 * diffuse) + vec3(rim);
+    vec3 toEye = uCameraPosition - vWorld;
+    float rim = pow(1.0 - max(dot(n, normalize(toEye)), 0.0), 3.0) * 0.18;
+    vec3 lit = Hazed(SunLit(albedo, n) + vec3(rim), length(toEye));
     float alpha = clamp(vColor.a, 0.0, 1.0);
     if (uSoftRing > 0.5) {
-        alpha *= SoftRing(vLocal);
+        alpha *= SoftRing(vLocal.xy);
     }
     fragColor = vec4(sqrt(lit), alpha);
 }
@@ -130,19 +171,6 @@ glm::mat4 Trs(const engine::Vec3& p, const engine::Quat& q, const engine::Vec3& 
     return m;
 }
 
-// The radius around its origin that holds each unit mesh, in MeshKind order.
-constexpr std::array<float, kMeshKindCount> kMeshRadius = {
-    1.0f,     // capsule
-    1.1181f,  // cylinder
-    0.8661f,  // box
-    0.5f,     // sphere
-    7.0711f,  // plane
-    0.7072f,  // cone
-    0.5f,     // ring
-    0.7072f,  // quad
-    0.7072f,  // soft ring (a quad)
-};
-
 }  // namespace
 
 SceneRenderer::SceneRenderer() = default;
@@ -159,10 +187,12 @@ bool SceneRenderer::Init(std::string& error) {
         error = "SceneRenderer: no current GL context";
         return false;
     }
-    if (!program_.Build("scene", kVertexShader, kFragmentShader, error)) {
+    const std::string vertex = std::string(kVertexHead) + FigureJointsGlsl() + kVertexBody;
+    const std::string fragment = std::string(kFragmentHead) + LightingGlsl() + kFragmentBody;
+    if (!program_.Build("scene", vertex.c_str(), fragment.c_str(), error)) {
         return false;
     }
-    if (!meshes_.Init(error)) {
+    if (!meshes_.Init(error) || !backdrop_.Init(error)) {
         return false;
     }
     if (instanceBuffer_ == 0) {
@@ -170,9 +200,9 @@ bool SceneRenderer::Init(std::string& error) {
     }
     uViewProjection_ = program_.Uniform("uViewProjection");
     uCameraPosition_ = program_.Uniform("uCameraPosition");
-    uLightDirection_ = program_.Uniform("uLightDirection");
     uGrid_ = program_.Uniform("uGrid");
     uSoftRing_ = program_.Uniform("uSoftRing");
+    uShadow_ = program_.Uniform("uShadow");
     ready_ = true;
     return true;
 }
@@ -197,20 +227,24 @@ SceneRenderer::ScriptKind SceneRenderer::KindOf(const engine::Script& script) {
     return kind;
 }
 
-void SceneRenderer::Push(Pass pass, engine::MeshKind mesh, const glm::mat4& model,
-                         const engine::Color& c) {
+void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engine::Color& c,
+                         const glm::vec4& pose) {
     const float scale2 = std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
                                    glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
                                    glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))});
-    const float radius = kMeshRadius[static_cast<size_t>(mesh)] * std::sqrt(scale2);
+    const float radius = meshes_.Get(mesh).radius * std::sqrt(scale2);
     const glm::vec4 center(glm::vec3(model[3]), 1.0f);
     for (const glm::vec4& plane : frustum_) {
         if (glm::dot(plane, center) < -radius) {
             return;
         }
     }
-    buckets_[static_cast<size_t>(pass * kMeshKindCount + static_cast<int>(mesh))].push_back(
-        MeshInstance{model, c});
+    MeshInstance instance{model, c};
+    if (pose != glm::vec4(0.0f)) {
+        instance.poseCos = glm::cos(pose);
+        instance.poseSin = glm::sin(pose);
+    }
+    buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(instance);
 }
 
 void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
@@ -268,8 +302,6 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     glUseProgram(program_.Id());
     glUniformMatrix4fv(uViewProjection_, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
     glUniform3fv(uCameraPosition_, 1, glm::value_ptr(camera.position));
-    const engine::Vec3 light = glm::normalize(engine::Vec3(0.35f, 1.0f, -0.45f));
-    glUniform3fv(uLightDirection_, 1, glm::value_ptr(light));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -281,20 +313,32 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     size_t first = 0;
     for (int pass = 0; pass < kPassCount; ++pass) {
         glUniform1f(uGrid_, pass == kFloor ? 1.0f : 0.0f);
-        if (pass == kTransparent) {
+        if (pass == kShadow) {
+            // The sky and the meadow fill what the solid passes left; the shadows then darken
+            // the ground, lifted toward the eye so that they never fight with it.
+            backdrop_.Draw(camera);
+            stats_.drawCalls += kBackdropDrawCalls;
+            glUseProgram(program_.Id());
             glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+            glDepthMask(GL_FALSE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -4.0f);
+        }
+        if (pass == kTransparent) {
+            glDisable(GL_POLYGON_OFFSET_FILL);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                 GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
         }
-        for (int k = 0; k < kMeshKindCount; ++k) {
-            const auto& bucket = buckets_[static_cast<size_t>(pass * kMeshKindCount + k)];
+        for (int k = 0; k < kMeshCount; ++k) {
+            const auto& bucket = buckets_[static_cast<size_t>(pass * kMeshCount + k)];
             if (bucket.empty()) {
                 continue;
             }
-            const MeshLibrary::GpuMesh& mesh = meshes_.Get(static_cast<engine::MeshKind>(k));
+            const MeshLibrary::GpuMesh& mesh = meshes_.Get(k);
             glUniform1f(uSoftRing_,
                         k == static_cast<int>(engine::MeshKind::SoftRing) ? 1.0f : 0.0f);
+            glUniform1f(uShadow_, k == kShadowShape ? 1.0f : 0.0f);
             glBindVertexArray(mesh.vertexArray);
             MeshLibrary::BindInstances(instanceBuffer_, first);
             const auto count = static_cast<GLsizei>(bucket.size());
@@ -399,7 +443,9 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
                               : color.w < 1.0f || renderer.Mesh() == engine::MeshKind::SoftRing
                                   ? kTransparent
                                   : kOpaque;
-            Push(pass, renderer.Mesh(), model, color);
+            if (!PushStandIn(entity, pass, renderer.Mesh(), model, color)) {
+                Push(pass, renderer.Mesh(), model, color);
+            }
         }
     } else if (box != nullptr && !box->IsTrigger()) {
         // A wall: drawn as a low box on the ground.
@@ -416,7 +462,8 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
     }
 
     // A child carrying an active animator is a posed model: it and its subtree follow the pose,
-    // and so do the renderers on the other children (what the character holds or wears).
+    // and so do the renderers on the other children (what the character holds or wears). A
+    // leader is a posed figure even without an animator (it then stands in the neutral pose).
     const engine::Animator* animator = nullptr;
     for (const engine::Entity* child : entity.Children()) {
         if (!child->ActiveInHierarchy()) {
@@ -432,7 +479,8 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
             break;
         }
     }
-    if (animator == nullptr) {
+    const bool leader = entity.CompareTag("TeamMaster");
+    if (animator == nullptr && !leader) {
         for (const engine::Entity* child : entity.Children()) {
             if (child->ActiveInHierarchy()) {
                 Visit(*child, node, pose);
@@ -444,7 +492,7 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
     // Only read: Animator offers its state machine (for the time in state) through a non-const
     // accessor alone.
     const engine::AnimatorStateMachine* machine =
-        const_cast<engine::Animator*>(animator)->Machine();
+        animator != nullptr ? const_cast<engine::Animator*>(animator)->Machine() : nullptr;
     PoseKind kind = PoseKind::Neutral;
     float inState = 0.0f;
     if (machine != nullptr && machine->LayerCount() > 0) {
@@ -452,7 +500,7 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
         inState = machine->TimeInState(0);
     }
     const float phase = static_cast<float>(entity.InstanceId() % 628u) * 0.01f;
-    const CharacterPose local = PoseAt(kind, time_, phase, inState);
+    const CharacterPose local = PoseAt(kind, time_, phase, inState, HoldsRifle(entity));
     // The pose turns about the character's feet in its own (unscaled) frame.
     const glm::mat4 frame = Trs(node.position, node.rotation, engine::Vec3(1.0f));
     const glm::mat4 unframe = glm::transpose(glm::mat4_cast(node.rotation)) *
@@ -463,6 +511,8 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
         body = *pose * body;
         held = *pose * held;
     }
+    const Figure figure = MakeFigure(node, local, pose, leader);
+    const Figure* outer = figure_;
     for (const engine::Entity* child : entity.Children()) {
         if (!child->ActiveInHierarchy()) {
             continue;
@@ -474,7 +524,9 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
                 break;
             }
         }
-        if (&animator->GetEntity() == child) {
+        const bool model = animator != nullptr && &animator->GetEntity() == child;
+        figure_ = model || carried ? &figure : nullptr;
+        if (model) {
             Visit(*child, node, &body);
         } else if (carried) {
             Visit(*child, node, child->LocalPosition().y < kHeldItemMaxHeight ? &held : &body);
@@ -482,6 +534,7 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
             Visit(*child, node, pose);
         }
     }
+    figure_ = outer;
 }
 
 void SceneRenderer::EmitBurst(const engine::ParticleEffect& effect, const engine::Vec3& origin) {

@@ -21,6 +21,7 @@ struct Window::Impl {
     SDL_GLContext context_ = nullptr;
     bool sdlStarted_ = false;
     bool minimized_ = false;
+    int samples_ = 0;
     bool mouseDown_ = false;
     HeldKeys keys_;
 };
@@ -53,6 +54,10 @@ HeldKeys Window::Keys() const {
 
 bool Window::Minimized() const {
     return impl_->minimized_;
+}
+
+int Window::Multisamples() const {
+    return impl_->samples_;
 }
 
 int Window::DrawableWidth() const {
@@ -96,27 +101,42 @@ bool Window::Impl::Open(const WindowOptions& options, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-    window_ = SDL_CreateWindow(
-        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-        options.height,
-        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-    if (window_ == nullptr) {
-        error = std::string("SDL could not open the window: ") + SDL_GetError();
-        Close();
-        return false;
-    }
-    context_ = SDL_GL_CreateContext(window_);
-    if (context_ == nullptr) {
+    // 4x multisampling smooths the edges where the driver offers it; without it the window
+    // opens as before. (The browser's window asks for none, render/Html5Window.cpp.)
+    for (const int samples : {kMultisamples, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        window_ = SDL_CreateWindow(
+            options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+            options.height,
+            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+        if (window_ == nullptr) {
+            error = std::string("SDL could not open the window: ") + SDL_GetError();
+            continue;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_ != nullptr) {
+            break;
+        }
         error = std::string("SDL could not make an OpenGL ES 3.0 context: ") + SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (window_ == nullptr || context_ == nullptr) {
         Close();
         return false;
     }
+    error.clear();
     if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         error = std::string("SDL could not make the OpenGL ES context current: ") + SDL_GetError();
         Close();
         return false;
     }
     minimized_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+    samples_ = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples_) != 0) {
+        samples_ = 0;
+    }
     return true;
 }
 

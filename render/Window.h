@@ -64,6 +64,11 @@ public:
     HeldKeys Keys() const;
     // Minimised, or (the browser) the page is hidden.
     bool Minimized() const;
+    // Samples per pixel of the window's framebuffer: kMultisamples, or 0 where the driver
+    // offered no multisampling (the browser asks for none: a phone's pixel ratio smooths the
+    // edges, and its fill rate goes to the crowd).
+    int Multisamples() const;
+    static constexpr int kMultisamples = 4;
     // The name of the video driver in use ("x11", "wayland", "offscreen", ..., "html5").
     static std::string VideoDriver();
 

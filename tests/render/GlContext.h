@@ -62,16 +62,18 @@ private:
     std::string error_;
 };
 
-// A colour (RGBA8) and depth framebuffer; bound while it lives.
+// A colour (RGBA8) and depth framebuffer, multisampled with `samples` above 0 (then it cannot be
+// read back with At); bound while it lives.
 class RenderTarget {
 public:
-    RenderTarget(int width, int height) : width_(width), height_(height) {
+    RenderTarget(int width, int height, int samples = 0) : width_(width), height_(height) {
         glGenFramebuffers(1, &framebuffer_);
         glGenRenderbuffers(2, buffers_);
         glBindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
         glBindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
+                                         height);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   buffers_[0]);
@@ -88,6 +90,7 @@ public:
     RenderTarget& operator=(const RenderTarget&) = delete;
 
     bool Complete() const { return complete_; }
+    void Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
     int Width() const { return width_; }
     int Height() const { return height_; }
 

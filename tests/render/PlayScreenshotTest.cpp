@@ -12,11 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/ThrongProcess.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "render/Backdrop.h"
+#include "render/CameraView.h"
+#include "render/SceneRenderer.h"
 #include "support/TempDir.h"
 
 // The reader's one definition is in ScreenshotTest.cpp.
@@ -407,6 +414,124 @@ TEST_F(PlayScreenshotTest, ScreenshotOnAFullDiskIsAnErrorAndExitsTwo) {
                           "left on device\n"),
               std::string::npos)
         << o.text;
+}
+
+// The look of the world in a window of SDL's offscreen driver (no display needed): a still scene
+// (tests/assets/render/looks.json) of the player's leader, a red-shirted and two neutral
+// characters on the arena floor, seen from low enough that the sky shows over the far wall.
+class LooksScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string scene = std::string(THRONG_TEST_ASSETS) + "/render/looks.json";
+        const std::filesystem::path shot = dir_.Path() / "looks.png";
+        const Output o =
+            Shell("SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=" +
+                  ShellQuoted("suppressions=" + Suppressions()) + " " + KeepDriversLoaded() +
+                  ShellQuoted(THRONG_BINARY) + " play --scene " + ShellQuoted(scene) +
+                  " --frames 30 --screenshot " + ShellQuoted(shot.string()) + " --data-dir " +
+                  ShellQuoted((dir_.Path() / "data").string()));
+        ASSERT_EQ(o.code, 0) << o.command << "\n" << o.text;
+        picture_ = Load(shot);
+        ASSERT_EQ(picture_.width, kWidth) << o.text;
+        ASSERT_EQ(picture_.height, kHeight);
+
+        // The scene's camera, to find the characters' places in the picture.
+        std::ifstream in(scene);
+        const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        engine::Engine engine;
+        engine::Entity& camera = engine.ActiveScene().CreateEntity("Main Camera");
+        camera.SetTag("MainCamera");
+        for (const nlohmann::json& e : json["entities"]) {
+            if (e.value("tag", "") == "MainCamera") {
+                const auto p = e["position"].get<std::array<float, 3>>();
+                const auto r = e["rotation"].get<std::array<float, 3>>();
+                camera.SetPosition(engine::Vec3(p[0], p[1], p[2]));
+                camera.SetRotation(engine::Euler(r[0], r[1], r[2]));
+            }
+        }
+        view_ = render::MainCameraView(engine.ActiveScene(), static_cast<float>(kWidth) / kHeight);
+    }
+
+    // The mean colour of a small square of the picture around a world point.
+    Rgb Around(const engine::Vec3& world, int half = 2) const {
+        engine::Vec2 p;
+        EXPECT_TRUE(view_.WorldToScreen(world, kWidth, kHeight, p));
+        return Mean(Box{static_cast<int>(p.x) - half, static_cast<int>(p.y) - half,
+                        static_cast<int>(p.x) + half + 1, static_cast<int>(p.y) + half + 1});
+    }
+    Rgb Mean(const Box& box) const {
+        Rgb sum{0, 0, 0};
+        int n = 0;
+        for (int y = std::max(box.y0, 0); y < std::min(box.y1, kHeight); ++y) {
+            for (int x = std::max(box.x0, 0); x < std::min(box.x1, kWidth); ++x) {
+                const Rgb c = picture_.At(x, y);
+                sum = Rgb{sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                ++n;
+            }
+        }
+        return n > 0 ? Rgb{sum.r / n, sum.g / n, sum.b / n} : sum;
+    }
+    static float Brightness(const Rgb& c) { return c.r + c.g + c.b; }
+
+    testing_support::TempDir dir_;
+    Picture picture_;
+    render::CameraView view_;
+};
+
+TEST_F(LooksScreenshotTest, TheSkyOverTheWallRunsFromDeepBlueToAPaleHorizon) {
+    const engine::Color cleared = render::SceneRenderer::ClearColor();
+    const Rgb top = Mean(Box{0, 0, kWidth, 20});
+    // Just above where the far ground meets the sky.
+    engine::Vec2 horizon;
+    ASSERT_TRUE(view_.WorldToScreen(view_.position + engine::Vec3(0.0f, 0.0f, 400.0f), kWidth,
+                                    kHeight, horizon));
+    const int h = static_cast<int>(horizon.y);
+    const Rgb low = Mean(Box{0, h - 40, kWidth, h - 25});
+    for (const Rgb& c : {top, low}) {
+        EXPECT_GT(c.b, c.r + 0.05f) << "blue sky: " << c.r << ", " << c.g << ", " << c.b;
+    }
+    EXPECT_GT(
+        std::abs(top.r - cleared.x) + std::abs(top.g - cleared.y) + std::abs(top.b - cleared.z),
+        0.08f)
+        << "the sky, not the clear colour";
+    // Deeper at the top: less red and green against its blue than near the horizon.
+    EXPECT_LT(top.r / top.b, low.r / low.b - 0.1f);
+    EXPECT_LT(Brightness(top), Brightness(low));
+    // Beyond the far wall lies ground, hazy with distance but greener than the sky above it.
+    for (const float x : {-10.0f, 0.0f, 10.0f}) {
+        const Rgb meadow = Around(engine::Vec3(x, render::Backdrop::kGroundY, 75.0f), 3);
+        EXPECT_GT(meadow.g, meadow.b + 0.03f) << meadow.r << ", " << meadow.g << ", " << meadow.b;
+        EXPECT_GT(meadow.g, meadow.r + 0.03f);
+    }
+}
+
+TEST_F(LooksScreenshotTest, PeopleWearTheirTeamsColoursAndStandInTheirShadows) {
+    // The bodies: the leader (drawn larger, its back at chest height), the red shirt and a
+    // neutral in grey.
+    EXPECT_TRUE(ShadeOf(Around(engine::Vec3(0.0f, 1.8f, 0.0f)), kPlayerBlue, 0.15f))
+        << "the player's leader in the team's blue";
+    EXPECT_TRUE(ShadeOf(Around(engine::Vec3(-2.0f, 1.25f, -1.5f)), kRedVermillion, 0.15f))
+        << "the red shirt";
+    const Rgb neutral = Around(engine::Vec3(2.0f, 1.25f, -1.5f));
+    EXPECT_LT(
+        std::max({neutral.r, neutral.g, neutral.b}) - std::min({neutral.r, neutral.g, neutral.b}),
+        0.12f)
+        << "a neutral in grey: " << neutral.r << ", " << neutral.g << ", " << neutral.b;
+    // The ground beside each one's feet, toward the camera, is darker than open ground (the
+    // leader's shadow is as much bigger as the leader).
+    struct Feet {
+        engine::Vec3 at;
+        engine::Vec3 beside;
+    };
+    for (const Feet& f : {Feet{engine::Vec3(-2.0f, 0.0f, -1.5f), engine::Vec3(-0.22f, 0, -0.12f)},
+                          Feet{engine::Vec3(2.0f, 0.0f, -1.5f), engine::Vec3(-0.22f, 0, -0.12f)},
+                          Feet{engine::Vec3(0.0f), engine::Vec3(-0.3f, 0.0f, -0.17f)}}) {
+        SCOPED_TRACE(f.at.x);
+        const float shade = Brightness(Around(f.at + f.beside, 1));
+        const float open = Brightness(Around(f.at + engine::Vec3(0.0f, 0.0f, -1.6f), 1));
+        EXPECT_LT(shade, open * 0.75f) << shade << " against " << open;
+    }
 }
 
 // Bad options stop `throng play` before any window opens, with a message naming the option.

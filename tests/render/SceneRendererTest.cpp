@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/anim/Material.h"
 #include "engine/anim/MeshRenderer.h"
 #include "engine/anim/ParticleEffect.h"
@@ -20,6 +21,7 @@
 #include "render/SceneRenderer.h"
 #include "tests/game/crowd/CrowdFixture.h"
 #include "tests/render/GlContext.h"
+#include "tests/render/MeshChecks.h"
 
 using engine::MeshKind;
 using engine::Vec3;
@@ -68,16 +70,7 @@ TEST(SceneRendererMeshes, UnitShapesHaveTheirDocumentedSizeAndValidTriangles) {
             EXPECT_NEAR(lo[axis], c.min[axis], 1e-4f) << "axis " << axis;
             EXPECT_NEAR(hi[axis], c.max[axis], 1e-4f) << "axis " << axis;
         }
-        for (size_t i = 0; i < m.indices.size(); i += 3) {
-            ASSERT_LT(m.indices[i], m.vertices.size());
-            ASSERT_LT(m.indices[i + 1], m.vertices.size());
-            ASSERT_LT(m.indices[i + 2], m.vertices.size());
-            const Vec3 a = m.vertices[m.indices[i]].position;
-            const Vec3 face = glm::cross(m.vertices[m.indices[i + 1]].position - a,
-                                         m.vertices[m.indices[i + 2]].position - a);
-            EXPECT_GE(glm::dot(face, m.vertices[m.indices[i]].normal), -1e-6f)
-                << "triangle " << i / 3 << " winds inward";
-        }
+        render_testing::ExpectTrianglesFaceOut(m);
     }
     // A flat shape is seen from both sides.
     const render::MeshData quad = render::BuildMesh(MeshKind::Quad);
@@ -131,8 +124,10 @@ protected:
             GTEST_SKIP() << "no GL ES 3.0 context: " << GlContext::Error();
         }
         gl_->MakeCurrent();
+        backdrop_ = std::make_unique<RenderTarget>(kWidth, kHeight);
         target_ = std::make_unique<RenderTarget>(kWidth, kHeight);
         ASSERT_TRUE(target_->Complete());
+        ASSERT_TRUE(backdrop_->Complete());
         std::string error;
         ASSERT_TRUE(renderer_.Init(error)) << error;
     }
@@ -147,14 +142,56 @@ protected:
     render::CameraView View() {
         return render::MainCameraView(scene(), static_cast<float>(kWidth) / kHeight);
     }
+    // Draws the scene, and an empty scene through the same camera for what is behind it all
+    // (the sky and the meadow); the stats are the scene's.
     const render::RenderStats& Render() {
+        engine::Scene empty(eng(), "Empty");
+        backdrop_->Bind();
+        renderer_.Draw(empty, View(), kWidth, kHeight);
+        target_->Bind();
         renderer_.Draw(scene(), View(), kWidth, kHeight);
         return renderer_.Stats();
     }
-    RenderTarget::Pixel PixelAt(const Vec3& world) {
+    static engine::Vec2 Screen(const render::CameraView& view, const Vec3& world) {
         engine::Vec2 p;
-        EXPECT_TRUE(View().WorldToScreen(world, kWidth, kHeight, p));
+        EXPECT_TRUE(view.WorldToScreen(world, kWidth, kHeight, p));
+        return p;
+    }
+    RenderTarget::Pixel PixelAt(const Vec3& world) {
+        const engine::Vec2 p = Screen(View(), world);
         return target_->At(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    // What the empty scene showed where `world` is.
+    RenderTarget::Pixel BackdropAt(const Vec3& world) {
+        const engine::Vec2 p = Screen(View(), world);
+        return backdrop_->At(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    static int Distance(const RenderTarget::Pixel& a, const RenderTarget::Pixel& b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+    // How far apart (along its facing, +Z) the legs of a character at the origin are, seen from
+    // its side: the span of the pixels at shin height that are not the backdrop.
+    float LegsSpan() {
+        float lo = 1e9f;
+        float hi = -1e9f;
+        for (int i = -60; i <= 60; ++i) {
+            const float z = static_cast<float>(i) * 0.02f;
+            const Vec3 p(0.0f, 0.4f, z);
+            if (Distance(PixelAt(p), BackdropAt(p)) > 30) {
+                lo = std::min(lo, z);
+                hi = std::max(hi, z);
+            }
+        }
+        return hi - lo;
+    }
+    // Nothing of the scene covers `world`'s pixel.
+    bool ShowsBackdrop(const Vec3& world) {
+        const RenderTarget::Pixel p = PixelAt(world);
+        const RenderTarget::Pixel b = BackdropAt(world);
+        const bool same = Distance(p, b) <= 6;
+        EXPECT_TRUE(same) << p.r << ", " << p.g << ", " << p.b << " over the backdrop's " << b.r
+                          << ", " << b.g << ", " << b.b;
+        return same;
     }
     // A character of the red team: armed through the team manager, its pop finished.
     engine::Entity& RedCharacter(const Vec3& at) {
@@ -176,14 +213,9 @@ protected:
     static bool Grey(const RenderTarget::Pixel& p) {
         return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30 && p.r > 60;
     }
-    static bool Sky(const RenderTarget::Pixel& p) {
-        const engine::Color c = render::SceneRenderer::ClearColor() * 255.0f;
-        return std::abs(p.r - static_cast<int>(std::lround(c.x))) <= 2 &&
-               std::abs(p.g - static_cast<int>(std::lround(c.y))) <= 2 &&
-               std::abs(p.b - static_cast<int>(std::lround(c.z))) <= 2;
-    }
 
     GlContext* gl_ = nullptr;
+    std::unique_ptr<RenderTarget> backdrop_;
     std::unique_ptr<RenderTarget> target_;
     render::SceneRenderer renderer_;
 };
@@ -191,7 +223,12 @@ protected:
 TEST_F(SceneRendererTest, DrawCallsStayTheSameFrom50To2000Characters) {
     std::string err;
     ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
+    // Every kind of stand-in shows: a leader, a base pad, a gate frame with its panel.
     PlayerLeader("Red", Vec3(0.0f, 0.0f, -10.0f));
+    ASSERT_TRUE(engine::Instantiate(Template("templates/base"), Vec3(20.0f, 0.0f, 20.0f),
+                                    engine::Quat(1.0f, 0.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(engine::Instantiate(Template("templates/gate"), Vec3(-20.0f, 0.0f, 20.0f),
+                                    engine::Quat(1.0f, 0.0f, 0.0f, 0.0f)));
     Camera(Vec3(0.0f, 130.0f, 0.0f), 90.0f);  // straight down over the whole arena
     auto place = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
@@ -212,8 +249,8 @@ TEST_F(SceneRendererTest, DrawCallsStayTheSameFrom50To2000Characters) {
     RecordProperty("draw_calls", large.drawCalls);
     EXPECT_GT(small.drawCalls, 0);
     EXPECT_EQ(large.drawCalls, small.drawCalls);
-    // A neutral character draws its body only: its helmet and rifle are inactive.
-    EXPECT_EQ(large.instances - small.instances, 1950);
+    // A neutral character draws its body and its shadow only: its helmet and rifle are inactive.
+    EXPECT_EQ(large.instances - small.instances, 2 * 1950);
     EXPECT_GT(large.triangles, small.triangles);
 }
 
@@ -230,38 +267,42 @@ TEST_F(SceneRendererTest, TeamColoursReachThePixelsAndInactivePartsStayHidden) {
     RunFor(0.6f);
     Render();
     const PixelCase cases[] = {
-        {"red body", Vec3(-1.2f, 1.0f, 0.0f), Reddish},
-        {"red helmet", Vec3(-1.2f, 1.9f, 0.0f), Reddish},
-        {"neutral body", Vec3(1.2f, 1.0f, 0.0f), Grey},
-        {"neutral helmet (inactive)", Vec3(1.2f, 1.9f, 0.0f), Sky},
-        {"between them", Vec3(0.0f, 1.0f, 0.0f), Sky},
+        {"red body", Vec3(-1.2f, 1.2f, 0.0f), Reddish},
+        {"red helmet", Vec3(-1.2f, 1.8f, 0.0f), Reddish},
+        {"neutral body", Vec3(1.2f, 1.2f, 0.0f), Grey},
+        {"neutral hair, no helmet (inactive)", Vec3(1.2f, 1.8f, 0.0f),
+         [](const RenderTarget::Pixel& p) { return !Reddish(p); }},
     };
     for (const PixelCase& c : cases) {
         const RenderTarget::Pixel p = PixelAt(c.point);
         EXPECT_TRUE(c.expect(p)) << c.what << ": " << p.r << ", " << p.g << ", " << p.b;
     }
+    EXPECT_TRUE(ShowsBackdrop(Vec3(1.2f, 1.97f, 0.0f))) << "above the neutral's bare head";
+    EXPECT_TRUE(ShowsBackdrop(Vec3(0.0f, 1.0f, 0.0f))) << "between them";
 }
 
 TEST_F(SceneRendererTest, TranslucentMaterialsBlendAndInvisibleOnesAreSkipped) {
-    engine::Material half("Half", engine::Color(1.0f, 1.0f, 1.0f, 0.5f));
-    engine::Material none("None", engine::Color(1.0f, 1.0f, 1.0f, 0.0f));
-    engine::Material solid("Solid", engine::Color(1.0f, 1.0f, 1.0f, 2.0f));  // alpha above 1
+    // Red, so that the sky behind (blue and green) shows through in the other channels.
+    engine::Material half("Half", engine::Color(1.0f, 0.0f, 0.0f, 0.5f));
+    engine::Material none("None", engine::Color(1.0f, 0.0f, 0.0f, 0.0f));
+    engine::Material solid("Solid", engine::Color(1.0f, 0.0f, 0.0f, 2.0f));  // alpha above 1
     Camera(Vec3(0.0f, 1.0f, -6.0f), 0.0f);
     Prop("Half", MeshKind::Quad, Vec3(-1.5f, 1.0f, 0.0f), &half);
     Prop("None", MeshKind::Quad, Vec3(0.0f, 1.0f, 0.0f), &none);
     Prop("Solid", MeshKind::Quad, Vec3(1.5f, 1.0f, 0.0f), &solid);
     const render::RenderStats& stats = Render();
     EXPECT_EQ(stats.instances, 2);
-    EXPECT_EQ(stats.drawCalls, 2);  // the opaque and the blended quads are separate passes
+    // The opaque and the blended quads are separate passes.
+    EXPECT_EQ(stats.drawCalls, 2 + render::SceneRenderer::kBackdropDrawCalls);
 
     const RenderTarget::Pixel halfPx = PixelAt(Vec3(-1.5f, 1.0f, 0.0f));
     const RenderTarget::Pixel solidPx = PixelAt(Vec3(1.5f, 1.0f, 0.0f));
-    EXPECT_TRUE(Sky(PixelAt(Vec3(0.0f, 1.0f, 0.0f))));
-    const engine::Color sky = render::SceneRenderer::ClearColor() * 255.0f;
-    // Half way between the sky and the lit white of the opaque quad.
-    EXPECT_NEAR(halfPx.b, 0.5f * (sky.z + static_cast<float>(solidPx.b)), 3.0f);
-    EXPECT_NEAR(halfPx.r, 0.5f * (sky.x + static_cast<float>(solidPx.r)), 3.0f);
-    EXPECT_GT(solidPx.r, halfPx.r + 10);
+    EXPECT_TRUE(ShowsBackdrop(Vec3(0.0f, 1.0f, 0.0f)));
+    const RenderTarget::Pixel behind = BackdropAt(Vec3(-1.5f, 1.0f, 0.0f));
+    // Half way between what is behind and the lit red of the opaque quad.
+    EXPECT_NEAR(halfPx.b, 0.5f * static_cast<float>(behind.b + solidPx.b), 3.0f);
+    EXPECT_NEAR(halfPx.g, 0.5f * static_cast<float>(behind.g + solidPx.g), 3.0f);
+    EXPECT_GT(behind.g, solidPx.g + 60);
 }
 
 TEST_F(SceneRendererTest, TheCrowdCircleIsASoftRingInItsMaterialsColour) {
@@ -275,28 +316,25 @@ TEST_F(SceneRendererTest, TheCrowdCircleIsASoftRingInItsMaterialsColour) {
     ring.SetLocalScale(Vec3(6.0f, 6.0f, 1.0f));
     const render::RenderStats& stats = Render();
     EXPECT_EQ(stats.instances, 1);
-    EXPECT_EQ(stats.drawCalls, 1);
+    EXPECT_EQ(stats.drawCalls, 1 + render::SceneRenderer::kBackdropDrawCalls);
 
-    const engine::Color sky = render::SceneRenderer::ClearColor() * 255.0f;
-    auto skyDistance = [&](const RenderTarget::Pixel& p) {
-        return std::abs(p.r - sky.x) + std::abs(p.g - sky.y) + std::abs(p.b - sky.z);
-    };
-    const RenderTarget::Pixel band = PixelAt(Vec3(2.7f, 0.05f, 0.0f));
-    const RenderTarget::Pixel bandOtherSide = PixelAt(Vec3(0.0f, 0.05f, -2.7f));
-    const RenderTarget::Pixel middle = PixelAt(Vec3(0.0f, 0.05f, 0.0f));
-    const RenderTarget::Pixel beyondTheRim = PixelAt(Vec3(3.3f, 0.05f, 0.0f));
-    const RenderTarget::Pixel corner = PixelAt(Vec3(2.8f, 0.05f, 2.8f));
-    for (const RenderTarget::Pixel& p : {band, bandOtherSide}) {
-        // The player's blue over the sky: red drops, blue stays well above red.
+    // How far a point's colour is from the meadow behind it.
+    auto fromBehind = [&](const Vec3& at) { return Distance(PixelAt(at), BackdropAt(at)); };
+    const Vec3 band(2.7f, 0.05f, 0.0f);
+    const Vec3 bandOtherSide(0.0f, 0.05f, -2.7f);
+    const Vec3 middle(0.0f, 0.05f, 0.0f);
+    for (const Vec3& at : {band, bandOtherSide}) {
+        // The player's blue over the green meadow: blue stays well above red and green.
+        const RenderTarget::Pixel p = PixelAt(at);
         EXPECT_GT(p.b, p.r + 60) << p.r << ", " << p.g << ", " << p.b;
-        EXPECT_LT(p.r, sky.x - 50.0f) << p.r;
+        EXPECT_GT(p.b, p.g + 10) << p.r << ", " << p.g << ", " << p.b;
+        EXPECT_GT(p.b, BackdropAt(at).b + 40) << p.b;
     }
     // Inside the band only a faint fill; beyond the rim, corners of the quad included, nothing.
-    EXPECT_LT(skyDistance(middle), 0.4f * skyDistance(band))
-        << middle.r << ", " << middle.g << ", " << middle.b;
-    EXPECT_GT(skyDistance(middle), 0.0f) << "the covered area is filled faintly";
-    EXPECT_TRUE(Sky(beyondTheRim)) << beyondTheRim.r << ", " << beyondTheRim.g;
-    EXPECT_TRUE(Sky(corner)) << corner.r << ", " << corner.g << ", " << corner.b;
+    EXPECT_LT(fromBehind(middle), 0.4f * fromBehind(band));
+    EXPECT_GT(fromBehind(middle), 0) << "the covered area is filled faintly";
+    EXPECT_TRUE(ShowsBackdrop(Vec3(3.3f, 0.05f, 0.0f))) << "beyond the rim";
+    EXPECT_TRUE(ShowsBackdrop(Vec3(2.8f, 0.05f, 2.8f))) << "the quad's corner";
 }
 
 TEST_F(SceneRendererTest, AParticleBurstFliesOutWhilePlayingAndIsGoneAfter) {
@@ -313,7 +351,7 @@ TEST_F(SceneRendererTest, AParticleBurstFliesOutWhilePlayingAndIsGoneAfter) {
     Frame(0.1f);
     const render::RenderStats& playing = Render();
     EXPECT_EQ(playing.instances, 20);
-    EXPECT_EQ(playing.drawCalls, 1);
+    EXPECT_EQ(playing.drawCalls, 1 + render::SceneRenderer::kBackdropDrawCalls);
     int red = 0;
     for (int y = 0; y < kHeight; y += 2) {
         for (int x = 0; x < kWidth; x += 2) {
@@ -338,14 +376,69 @@ TEST_F(SceneRendererTest, TheArenaShowsItsFloorAndLowWalls) {
     EXPECT_EQ(stats.instances, 5);  // the floor and four walls
 
     const RenderTarget::Pixel floor = PixelAt(Vec3(3.0f, 0.0f, 31.0f));
-    EXPECT_FALSE(Sky(floor));
+    EXPECT_GT(Distance(floor, BackdropAt(Vec3(3.0f, 0.0f, 31.0f))), 20) << "not the meadow";
     EXPECT_GT(floor.g, floor.r) << "the ground material is green-grey";
     const RenderTarget::Pixel wall = PixelAt(Vec3(3.0f, 0.3f, 40.2f));
-    EXPECT_FALSE(Sky(wall));
+    EXPECT_GT(Distance(wall, BackdropAt(Vec3(3.0f, 0.3f, 40.2f))), 20) << "not the meadow";
     EXPECT_GT(wall.b, wall.g - 10);
     EXPECT_FALSE(wall.g > wall.r + 10 && wall.g > wall.b + 10) << "the wall is not floor-coloured";
-    // Low walls: a point above the wall's drawn height shows what is behind it (the sky here).
-    EXPECT_TRUE(Sky(PixelAt(Vec3(3.0f, 2.4f, 40.9f))));
+    // Low walls: a point above the wall's drawn height shows what is behind it.
+    EXPECT_TRUE(ShowsBackdrop(Vec3(3.0f, 2.4f, 40.9f)));
+}
+
+TEST_F(SceneRendererTest, ARunningCharacterStridesAStandingOneKeepsItsFeetTogether) {
+    engine::Entity& c = Character(Vec3(0.0f));
+    engine::Ref<engine::Animator> animator = c.GetComponentInChildren<engine::Animator>();
+    ASSERT_TRUE(animator);
+    // Seen from its left, level with its knees.
+    engine::Entity& cam = scene().CreateEntity("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.SetPosition(Vec3(-5.0f, 0.6f, 0.0f));
+    cam.SetRotation(engine::Euler(0.0f, 90.0f, 0.0f));
+    auto widest = [&](const char* pose) {
+        float span = 0.0f;
+        for (int i = 0; i < 12; ++i) {
+            Frame(0.05f);
+            EXPECT_EQ(animator->CurrentStateName(0), pose);
+            Render();
+            span = std::max(span, LegsSpan());
+        }
+        return span;
+    };
+    RunFor(0.6f);  // past its pop
+    animator->SetBool("IsCollectable", false);
+    Frame();
+    const float standing = widest("Idle");
+    animator->SetBool("Moving", true);
+    Frame();
+    const float running = widest("Run");
+    EXPECT_GT(standing, 0.12f) << "the legs show";
+    EXPECT_LT(standing, 0.35f) << "side by side";
+    EXPECT_GT(running, standing + 0.4f) << "one leg ahead, the other behind";
+}
+
+TEST_F(SceneRendererTest, EveryCharacterCastsASoftShadowOnTheGround) {
+    ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
+    RedCharacter(Vec3(-1.0f, 0.0f, 0.0f));
+    Character(Vec3(1.0f, 0.0f, 0.0f));
+    Camera(Vec3(0.0f, 9.0f, -3.0f), 72.0f);
+    RunFor(0.6f);
+    Render();
+    auto brightness = [&](const Vec3& at) {
+        const RenderTarget::Pixel p = PixelAt(at);
+        return p.r + p.g + p.b;
+    };
+    // Beside the feet on the camera's side, where the figure does not cover the ground: darker
+    // than open ground, darkest nearest the feet.
+    for (const float x : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(x);
+        const int open = brightness(Vec3(x, 0.0f, -1.2f));
+        const int near = brightness(Vec3(x - 0.25f, 0.0f, -0.12f));
+        const int edge = brightness(Vec3(x - 0.38f, 0.0f, -0.12f));
+        EXPECT_LT(near, open - 60) << near << " against " << open;
+        EXPECT_LT(near, edge);
+        EXPECT_LT(edge, open);
+    }
 }
 
 TEST_F(SceneRendererTest, InstancesOutsideTheViewAreCulled) {

@@ -1,0 +1,130 @@
+#include "render/MeshBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace render {
+namespace {
+constexpr float kPi = 3.14159265358979f;
+}
+
+size_t MeshBuilder::Vertex(const engine::Vec3& position, const engine::Vec3& normal) {
+    m_.vertices.push_back({position, normal, paint_, part_});
+    return m_.vertices.size() - 1;
+}
+
+void MeshBuilder::Triangle(size_t a, size_t b, size_t c) {
+    m_.indices.push_back(static_cast<uint16_t>(a));
+    m_.indices.push_back(static_cast<uint16_t>(b));
+    m_.indices.push_back(static_cast<uint16_t>(c));
+}
+
+void MeshBuilder::Quad(size_t a, size_t b, size_t c, size_t d) {
+    Triangle(a, b, c);
+    Triangle(a, c, d);
+}
+
+void MeshBuilder::Face(const engine::Vec3& normal, const engine::Vec3& u, const engine::Vec3& v,
+                       const engine::Vec3& center) {
+    const size_t a = Vertex(center - u - v, normal);
+    const size_t b = Vertex(center + u - v, normal);
+    const size_t c = Vertex(center + u + v, normal);
+    const size_t d = Vertex(center - u + v, normal);
+    Quad(a, b, c, d);
+}
+
+void MeshBuilder::Lathe(const std::vector<ProfilePoint>& profile, int around,
+                        const engine::Vec3& center, const engine::Vec2& stretch) {
+    const size_t base = m_.vertices.size();
+    const auto n = static_cast<size_t>(around);
+    for (const ProfilePoint& p : profile) {
+        for (int i = 0; i < around; ++i) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(around);
+            const float c = std::cos(a);
+            const float s = std::sin(a);
+            // The normal of a stretched surface divides by the stretch.
+            Vertex(center + engine::Vec3(p.r * c * stretch.x, p.y, p.r * s * stretch.y),
+                   glm::normalize(engine::Vec3(p.nr * c / stretch.x, p.ny, p.nr * s / stretch.y)));
+        }
+    }
+    for (size_t ring = 0; ring + 1 < profile.size(); ++ring) {
+        const ProfilePoint& lo = profile[ring];
+        const ProfilePoint& hi = profile[ring + 1];
+        if (lo.r == hi.r && lo.y == hi.y) {
+            continue;  // a hard edge: no surface between the two copies
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            Quad(base + ring * n + i, base + ring * n + j, base + (ring + 1) * n + j,
+                 base + (ring + 1) * n + i);
+        }
+    }
+}
+
+void MeshBuilder::Block(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
+                        const engine::Vec3& top, const engine::Vec2& topHalf) {
+    using engine::Vec3;
+    // Corners counter-clockwise seen from above: -x-z, +x-z, +x+z, -x+z.
+    const Vec3 lo[4] = {bottom + Vec3(-bottomHalf.x, 0, -bottomHalf.y),
+                        bottom + Vec3(bottomHalf.x, 0, -bottomHalf.y),
+                        bottom + Vec3(bottomHalf.x, 0, bottomHalf.y),
+                        bottom + Vec3(-bottomHalf.x, 0, bottomHalf.y)};
+    const Vec3 hi[4] = {top + Vec3(-topHalf.x, 0, -topHalf.y), top + Vec3(topHalf.x, 0, -topHalf.y),
+                        top + Vec3(topHalf.x, 0, topHalf.y), top + Vec3(-topHalf.x, 0, topHalf.y)};
+    const Vec3 middle = 0.5f * (bottom + top);
+    auto face = [&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+        Vec3 n = glm::cross(b - a, d - a);
+        if (glm::length(n) < 1e-12f) {
+            n = glm::cross(c - b, a - b);
+        }
+        n = glm::normalize(n);
+        if (glm::dot(n, 0.25f * (a + b + c + d) - middle) < 0.0f) {
+            n = -n;
+        }
+        Quad(Vertex(a, n), Vertex(b, n), Vertex(c, n), Vertex(d, n));
+    };
+    face(lo[0], lo[1], lo[2], lo[3]);
+    face(hi[0], hi[1], hi[2], hi[3]);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        face(lo[i], lo[j], hi[j], hi[i]);
+    }
+}
+
+void AddBackFaces(MeshData& m) {
+    const size_t n = m.vertices.size();
+    const size_t triangles = m.indices.size();
+    for (size_t i = 0; i < n; ++i) {
+        MeshVertex back = m.vertices[i];
+        back.normal = -back.normal;
+        m.vertices.push_back(back);
+    }
+    for (size_t i = 0; i < triangles; i += 3) {
+        m.indices.push_back(static_cast<uint16_t>(m.indices[i] + n));
+        m.indices.push_back(static_cast<uint16_t>(m.indices[i + 2] + n));
+        m.indices.push_back(static_cast<uint16_t>(m.indices[i + 1] + n));
+    }
+}
+
+void OrientOutward(MeshData& m) {
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const MeshVertex& a = m.vertices[m.indices[i]];
+        const MeshVertex& b = m.vertices[m.indices[i + 1]];
+        const MeshVertex& c = m.vertices[m.indices[i + 2]];
+        const engine::Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(face, a.normal + b.normal + c.normal) < 0.0f) {
+            std::swap(m.indices[i + 1], m.indices[i + 2]);
+        }
+    }
+}
+
+float BoundingRadius(const MeshData& m) {
+    float r2 = 0.0f;
+    for (const MeshVertex& v : m.vertices) {
+        r2 = std::max(r2, glm::dot(v.position, v.position));
+    }
+    return std::sqrt(r2);
+}
+
+}  // namespace render

@@ -1,0 +1,60 @@
+#pragma once
+// The building blocks every mesh generator shares: triangles and quads, surfaces of revolution,
+// tapered blocks, the back faces of flat shapes and the winding fix-up. A builder appends to one
+// MeshData; each vertex it adds takes the builder's current paint and part (render/Meshes.h).
+#include <cstddef>
+#include <vector>
+
+#include "render/Meshes.h"
+
+namespace render {
+
+// A point of a surface of revolution's profile: radius, height and the normal in (r, y).
+struct ProfilePoint {
+    float r, y, nr, ny;
+};
+
+class MeshBuilder {
+public:
+    explicit MeshBuilder(MeshData& mesh) : m_(mesh) {}
+
+    // What the vertices added from now on carry.
+    MeshBuilder& Paint(const glm::vec4& paint, float part = 0.0f) {
+        paint_ = paint;
+        part_ = part;
+        return *this;
+    }
+
+    size_t Vertex(const engine::Vec3& position, const engine::Vec3& normal);
+    void Triangle(size_t a, size_t b, size_t c);
+    void Quad(size_t a, size_t b, size_t c, size_t d);
+    // A flat rectangle: centre ± u ± v, facing `normal`.
+    void Face(const engine::Vec3& normal, const engine::Vec3& u, const engine::Vec3& v,
+              const engine::Vec3& center);
+    // Sweeps the profile around +Y through `center` in `around` steps, the radii stretched by
+    // `stretch` in x and z (an oval section); consecutive profile points with the same position
+    // and different normals make a hard edge.
+    void Lathe(const std::vector<ProfilePoint>& profile, int around,
+               const engine::Vec3& center = engine::Vec3(0.0f),
+               const engine::Vec2& stretch = engine::Vec2(1.0f));
+    // A closed six-faced block with flat faces: a horizontal rectangle of half sizes `bottomHalf`
+    // (x, z) around `bottom`, another of `topHalf` around `top`, joined by four sides. Tapers
+    // and leans as the two rectangles differ.
+    void Block(const engine::Vec3& bottom, const engine::Vec2& bottomHalf, const engine::Vec3& top,
+               const engine::Vec2& topHalf);
+
+private:
+    MeshData& m_;
+    glm::vec4 paint_{1.0f};
+    float part_ = 0.0f;
+};
+
+// Adds the back of a flat shape: every vertex again with its normal flipped.
+void AddBackFaces(MeshData& m);
+// Turns every triangle to wind counter-clockwise around its vertices' mean normal, so the
+// generators need not care about the order of their corners.
+void OrientOutward(MeshData& m);
+// The radius around the mesh's origin that holds all its vertices.
+float BoundingRadius(const MeshData& m);
+
+}  // namespace render
