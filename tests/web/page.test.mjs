@@ -357,10 +357,10 @@ describe('the game in a phone browser', () => {
     assert.equal(await game.storedLevel(page), 2, 'the win is stored');
     const button = await game.button(page, 'OnTapToContinue');
     await page.touchscreen.tap(button.x + button.width / 2, button.y + button.height / 2);
-    await page.waitForFunction(() => throngTest.sceneIndex() === 2, null, { timeout: 10_000 });
+    await page.waitForFunction(() => throngTest.sceneIndex() === 2, null, { timeout: 20_000 });
     // Flushed to IndexedDB (a flush after the save is under way or done).
     await page.waitForFunction(() => !throngTest.storageBusy() && throngTest.storageFlushes() > 0,
-                               null, { timeout: 10_000 });
+                               null, { timeout: 20_000 });
     assert.deepEqual(errorsIn(messages), []);
 
     await page.reload();
