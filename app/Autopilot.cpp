@@ -697,9 +697,9 @@ engine::Vec2 Autopilot::ToStick(const engine::Vec3& direction) const {
     if (movement_ && movement_->cam) {
         cameraYaw = engine::EulerAngles(movement_->cam->Rotation()).y;
     }
-    const float worldYaw = std::atan2(direction.x, direction.z) * engine::kRad2Deg;
+    const float worldYaw = engine::Atan2(direction.x, direction.z) * engine::kRad2Deg;
     const float stickAngle = (worldYaw - cameraYaw) * engine::kDeg2Rad;
-    return engine::Vec2(std::sin(stickAngle), std::cos(stickAngle));
+    return engine::Vec2(engine::Sin(stickAngle), engine::Cos(stickAngle));
 }
 
 }  // namespace app
