@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Scene.h"
+#include "engine/core/Trig.h"
 #include "engine/physics/Collider.h"
 #include "game/arena/Tower.h"
 #include "game/core/GameManager.h"
@@ -70,9 +71,9 @@ engine::Vec2 StickFor(const engine::Vec3& direction,
     if (movement && movement->cam) {
         cameraYaw = engine::EulerAngles(movement->cam->Rotation()).y;
     }
-    const float worldYaw = std::atan2(direction.x, direction.z) * engine::kRad2Deg;
+    const float worldYaw = engine::Atan2(direction.x, direction.z) * engine::kRad2Deg;
     const float stickAngle = (worldYaw - cameraYaw) * engine::kDeg2Rad;
-    return engine::Vec2(std::sin(stickAngle), std::cos(stickAngle));
+    return engine::Vec2(engine::Sin(stickAngle), engine::Cos(stickAngle));
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/AutopilotSteering.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/core/Trig.h"
 #include "engine/physics/Collider.h"
 #include "game/arena/Multiplier.h"
 #include "game/arena/Tower.h"
@@ -55,7 +56,8 @@ bool NoviceAutopilot::OnScreen(const engine::Vec3& point, const engine::Vec3& ca
     if (!(local.z > 0.3f)) {
         return false;
     }
-    const float halfHeight = std::tan(kFieldOfView * 0.5f * engine::kDeg2Rad) * local.z;
+    const float halfAngle = kFieldOfView * 0.5f * engine::kDeg2Rad;
+    const float halfHeight = engine::Sin(halfAngle) / engine::Cos(halfAngle) * local.z;
     return std::abs(local.y) <= halfHeight && std::abs(local.x) <= halfHeight * kAspect;
 }
 
@@ -135,7 +137,7 @@ engine::Vec3 NoviceAutopilot::LeaderPosition() const {
 
 engine::Vec3 NoviceAutopilot::Waypoint(int index) const {
     const float angle = 2.0f * engine::kPi * static_cast<float>(index) / kWaypoints;
-    return engine::Vec3(std::sin(angle), 0.0f, std::cos(angle)) * kWaypointRadius;
+    return engine::Vec3(engine::Sin(angle), 0.0f, engine::Cos(angle)) * kWaypointRadius;
 }
 
 NoviceAutopilot::Goal NoviceAutopilot::Look(engine::Scene& scene, float now) {

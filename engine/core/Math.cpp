@@ -54,13 +54,35 @@ Quat Slerp(const Quat& a, const Quat& b, float t) {
         // Land exactly on the goal, on a's side of the double cover.
         return glm::dot(a, b) < 0.0f ? -b : b;
     }
-    return glm::normalize(glm::slerp(a, b, t));
+    // glm's slerp, on the engine's trigonometry.
+    Quat z = b;
+    float cosTheta = glm::dot(a, b);
+    if (cosTheta < 0.0f) {
+        z = -b;
+        cosTheta = -cosTheta;
+    }
+    Quat q;
+    if (cosTheta > 1.0f - glm::epsilon<float>()) {
+        // Nearly the same rotation: sin(angle) would be next to zero; a straight blend is exact
+        // enough.
+        q = Quat(glm::mix(a.w, z.w, t), glm::mix(a.x, z.x, t), glm::mix(a.y, z.y, t),
+                 glm::mix(a.z, z.z, t));
+    } else {
+        const float angle = Acos(cosTheta);
+        q = (Sin((1.0f - t) * angle) * a + Sin(t * angle) * z) / Sin(angle);
+    }
+    return glm::normalize(q);
+}
+
+Quat AngleAxis(float radians, const Vec3& axis) {
+    const float half = radians * 0.5f;
+    return Quat(Cos(half), axis * Sin(half));
 }
 
 Quat Euler(float x, float y, float z) {
-    Quat qy = glm::angleAxis(y * kDeg2Rad, kUp);
-    Quat qx = glm::angleAxis(x * kDeg2Rad, kRight);
-    Quat qz = glm::angleAxis(z * kDeg2Rad, kForward);
+    Quat qy = AngleAxis(y * kDeg2Rad, kUp);
+    Quat qx = AngleAxis(x * kDeg2Rad, kRight);
+    Quat qz = AngleAxis(z * kDeg2Rad, kForward);
     return qy * qx * qz;
 }
 
@@ -70,14 +92,14 @@ Vec3 EulerAngles(const Quat& q) {
     // Row/column layout of glm: m[col][row].
     float sinX = -m[2][1];
     sinX = std::clamp(sinX, -1.0f, 1.0f);
-    float x = std::asin(sinX);
+    float x = Asin(sinX);
     float y;
     float z;
     if (std::abs(sinX) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = Atan2(m[2][0], m[2][2]);
+        z = Atan2(m[0][1], m[1][1]);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = Atan2(-m[0][2], m[0][0]);
         z = 0.0f;
     }
     auto wrap = [](float deg) {
@@ -89,7 +111,7 @@ Vec3 EulerAngles(const Quat& q) {
 
 float Yaw(const Quat& q) {
     Vec3 f = q * kForward;
-    return std::atan2(f.x, f.z) * kRad2Deg;
+    return Atan2(f.x, f.z) * kRad2Deg;
 }
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Trig.h"
+
 namespace engine {
 
 using Vec2 = glm::vec2;
@@ -50,6 +52,9 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistanceDelta
 // Ease-In/Ease-Out Smoothing"). `velocity` is carried between calls and updated.
 Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime,
                 float maxSpeed, float deltaTime);
+
+// Rotation by `radians` about the unit vector `axis`.
+Quat AngleAxis(float radians, const Vec3& axis);
 
 // Spherical interpolation along the short arc; `t` is clamped to 0..1.
 Quat Slerp(const Quat& a, const Quat& b, float t);

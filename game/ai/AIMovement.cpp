@@ -53,7 +53,7 @@ void AIMovement::Drive() {
     const engine::Vec3 d = target - position;
     // Turn: yaw only, toward the target; straight ahead (yaw 0) when the target is right here.
     const engine::Vec3 u = engine::Normalize(d);
-    const float yaw = std::atan2(u.x, u.z) * engine::kRad2Deg;
+    const float yaw = engine::Atan2(u.x, u.z) * engine::kRad2Deg;
     if (rb) {
         rb->SetRotation(engine::Slerp(rb->Rotation(), engine::Euler(0.0f, yaw, 0.0f),
                                       rotateSpeed * engine::Time::fixedDeltaTime()));

@@ -49,7 +49,7 @@ void CharacterMovement::onPhysicsStep() {
     const engine::Vec3 u = engine::Normalize(facing->Position() - position);
     if (engine::Magnitude(u) > kMinFacing) {
         const float step = engine::Time::fixedDeltaTime();
-        const float yaw = std::atan2(u.x, u.z) * engine::kRad2Deg;
+        const float yaw = engine::Atan2(u.x, u.z) * engine::kRad2Deg;
         self.SetRotation(
             engine::Slerp(self.Rotation(), engine::Euler(0.0f, yaw, 0.0f), rotateSpeed * step));
         // Always toward the slot, never toward the enemy.

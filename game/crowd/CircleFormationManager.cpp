@@ -47,10 +47,8 @@ void CircleFormationManager::CreateCircle(int _radius) {
     const float r = static_cast<float>(_radius);
     for (int i = 0; i < count; ++i) {
         const float theta = step * static_cast<float>(i);
-        // Rounded to float from the double result, so the value does not hang on the C
-        // library's single-precision routines.
-        const float c = static_cast<float>(std::cos(static_cast<double>(theta)));
-        const float s = static_cast<float>(std::sin(static_cast<double>(theta)));
+        const float c = engine::Cos(theta);
+        const float s = engine::Sin(theta);
         const engine::Vec3 p = self.Position();
         engine::Entity& slot = GetScene().CreateEntity("FormationPosition", &self);
         // Offsets along the world x and z axes as they are now; the height is the formation's.

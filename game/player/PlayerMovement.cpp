@@ -75,7 +75,7 @@ void PlayerMovement::MoveWithJoystick() {
         return;
     }
     float camYaw = cam ? engine::EulerAngles(cam->Rotation()).y : 0.0f;
-    float heading = camYaw + std::atan2(d.x, d.z) * engine::kRad2Deg;
+    float heading = camYaw + engine::Atan2(d.x, d.z) * engine::kRad2Deg;
     engine::Quat goal = engine::Euler(0.0f, heading, 0.0f);
     if (!rb) {
         return;
