@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 #include "game/core/ISoldier.h"
+#include "game/core/MemberIndex.h"
 #include "game/crowd/CharacterStates.h"
 
 namespace engine {
@@ -83,6 +84,8 @@ public:
     void CheckDiedMasterIsMine(TeamMaster* master);
     void BeginAttack();
     void ChangeToFollowState(TeamInfoes* _teamInfo);
+    // The last answer to this character's assault orders, kept for the attacked team's index.
+    NearestAnswer& AssaultAnswer() { return assaultAnswer_; }
 
 private:
     // The death effect for this character: 0 when the player's circle recruited it, 1 for team
@@ -93,6 +96,7 @@ private:
     static void PlayDetached(engine::ParticleEffect& effect, float lifetime);
 
     bool dying_ = false;
+    NearestAnswer assaultAnswer_;
 };
 
 }  // namespace game
