@@ -43,6 +43,12 @@ public:
     engine::Ref<TeamMaster> targetMaster;
     engine::Ref<CharacterAttackManager> attackManager;
     engine::Ref<CharacterAnimationContoller> animationController;
+
+private:
+    // The last answer to this character's assault orders, next to the fields an order writes.
+    NearestAnswer assaultAnswer_;
+
+public:
     TeamInfoes* teamInfo = nullptr;
     engine::Ref<CharacterMovement> movementScript;
     // Death effects by team: 0 for characters recruited by the player's crowd circle, 1 for team
@@ -96,7 +102,6 @@ private:
     static void PlayDetached(engine::ParticleEffect& effect, float lifetime);
 
     bool dying_ = false;
-    NearestAnswer assaultAnswer_;
 };
 
 }  // namespace game
