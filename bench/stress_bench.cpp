@@ -7,7 +7,8 @@
 // fight stays steady for minutes.
 //
 //   BM_StressFrame/N  one engine frame of 1/60 s (0 or 1 physics steps of 0.02 s) in that fight,
-//                   with N armed members per team (5 N + 300 characters). Counters: characters
+//                   with N armed members per team (5 N + 300 characters), over the same 600
+//                   frames after the warm-up in every run. Counters: characters
 //                   and armed members alive, bullets in flight, physics pairs, and per_char, the
 //                   frame's CPU time divided by the characters alive at the end: flat when the
 //                   frame grows as the crowd does; reused, the share of the members' assault
@@ -53,6 +54,10 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFixedMembersPerTeam = 400;
+// The same 10 game seconds of the fight at every size and in every build (the match is
+// reproducible): the fight ebbs and flows, so a run timed to a minimum of wall time would
+// measure a different part of it in a faster build.
+constexpr int kMeasuredFrames = 600;
 constexpr float kWarmUpSeconds = 5.0f;
 // The player steers round in a circle (the stick turns at this rate, radians per game second),
 // as a player does: a leader with the stick let go stops and stops shooting.
@@ -242,7 +247,7 @@ BENCHMARK(BM_StressFrame)
     ->Arg(1000)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(5.0);
+    ->Iterations(kMeasuredFrames);
 // The match is reproducible, so a fixed number of frames is the same work in every run: a cache
 // simulator or an instruction count then compares two builds where a busy machine's clock
 // cannot.

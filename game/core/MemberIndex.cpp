@@ -104,7 +104,7 @@ bool MemberIndex::Holds(const NearestAnswer& answer, const engine::Vec3& from) c
 }
 
 engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, NearestAnswer& answer,
-                                                 int& hint) {
+                                                 Hints& hint) {
     if (Holds(answer, from)) {
         ++reused_;
         return answer.member_;
@@ -116,12 +116,15 @@ engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, Neare
     }
     float distance = 0.0f;
     float runnerUp = 0.0f;
-    const int index = grid_.NearestWithRunnerUp(from, hint, distance, runnerUp);
+    int runnerUpIndex = -1;
+    const int index = grid_.NearestWithRunnerUp(from, hint.nearest, hint.runnerUp, distance,
+                                                runnerUp, runnerUpIndex);
     if (index < 0) {
         answer.Forget();
         return engine::Ref<engine::Entity>();
     }
-    hint = index;
+    hint.nearest = index;
+    hint.runnerUp = runnerUpIndex;
     answer.member_ = refs_[static_cast<size_t>(entryOf_[static_cast<size_t>(index)])];
     answer.layout_ = layout_;
     answer.drift_ = drift_;

@@ -49,13 +49,20 @@ public:
     // Takes the list as it stands now (see the top of the file).
     void Refresh(const std::vector<engine::Ref<engine::Entity>>& members);
 
+    // List indexes of the last search's nearest member and runner-up.
+    struct Hints {
+        int nearest = -1;
+        int runnerUp = -1;
+    };
+
     // The member of the list given to the last Refresh nearest to `from`, as the plain scan of
     // that list picks it (the first live entry at the smallest engine::Distance), or none when
     // the list has no live member. `answer` is the asker's last answer from this index: reused
-    // when it still holds, otherwise replaced by the new one. `hint` is a list index that only
-    // speeds the search up (say the last index returned); it becomes the index found, or stays
-    // as it was for an answer reused.
-    engine::Ref<engine::Entity> Nearest(const engine::Vec3& from, NearestAnswer& answer, int& hint);
+    // when it still holds, otherwise replaced by the new one. `hint` only speeds the search up
+    // (say the last search's, for a neighbouring asker); it becomes the search's, or stays as it
+    // was for an answer reused.
+    engine::Ref<engine::Entity> Nearest(const engine::Vec3& from, NearestAnswer& answer,
+                                        Hints& hint);
 
     // How many answers were searched for and how many were reused, since the index was made.
     uint64_t Searched() const { return searched_; }

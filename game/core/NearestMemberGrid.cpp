@@ -159,20 +159,23 @@ float NearestMemberGrid::GapZ(int z, float fromZ) const {
 }
 
 int NearestMemberGrid::ScanAll(const engine::Vec3& from, float& bestDistance,
-                               float& runnerUpDistance) const {
+                               float& runnerUpDistance, int& runnerUpIndex) const {
     int best = -1;
     bestDistance = std::numeric_limits<float>::infinity();
     runnerUpDistance = std::numeric_limits<float>::infinity();
+    runnerUpIndex = -1;
     for (const Member& m : members_) {
         const float d = engine::Distance(m.position, from);
         if (best < 0 || bestDistance > d) {
             if (best >= 0) {
                 runnerUpDistance = bestDistance;
+                runnerUpIndex = best;
             }
             best = m.index;
             bestDistance = d;
         } else if (!(runnerUpDistance <= d)) {
             runnerUpDistance = d;
+            runnerUpIndex = m.index;
         }
     }
     return best;
@@ -181,24 +184,28 @@ int NearestMemberGrid::ScanAll(const engine::Vec3& from, float& bestDistance,
 int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
     float bestDistance = 0.0f;
     float runnerUpDistance = 0.0f;
-    return Search<false>(from, hint, bestDistance, runnerUpDistance);
+    int runnerUpIndex = -1;
+    return Search<false>(from, hint, -1, bestDistance, runnerUpDistance, runnerUpIndex);
 }
 
-int NearestMemberGrid::NearestWithRunnerUp(const engine::Vec3& from, int hint, float& bestDistance,
-                                           float& runnerUpDistance) const {
-    return Search<true>(from, hint, bestDistance, runnerUpDistance);
+int NearestMemberGrid::NearestWithRunnerUp(const engine::Vec3& from, int hint, int runnerUpHint,
+                                           float& bestDistance, float& runnerUpDistance,
+                                           int& runnerUpIndex) const {
+    return Search<true>(from, hint, runnerUpHint, bestDistance, runnerUpDistance, runnerUpIndex);
 }
 
 template <bool kRunnerUp>
-int NearestMemberGrid::Search(const engine::Vec3& from, int hint, float& bestDistanceOut,
-                              float& runnerUpOut) const {
+int NearestMemberGrid::Search(const engine::Vec3& from, int hint, int runnerUpHint,
+                              float& bestDistanceOut, float& runnerUpOut,
+                              int& runnerUpIndexOut) const {
     bestDistanceOut = std::numeric_limits<float>::infinity();
     runnerUpOut = std::numeric_limits<float>::infinity();
+    runnerUpIndexOut = -1;
     if (members_.empty()) {
         return -1;
     }
     if (scanOnly_ || !Finite(from)) {
-        return ScanAll(from, bestDistanceOut, runnerUpOut);
+        return ScanAll(from, bestDistanceOut, runnerUpOut, runnerUpIndexOut);
     }
     const int cx = CellX(from.x);
     const int cz = CellZ(from.z);
@@ -206,15 +213,45 @@ int NearestMemberGrid::Search(const engine::Vec3& from, int hint, float& bestDis
     float bestDistance = std::numeric_limits<float>::infinity();
     float bestSquare = std::numeric_limits<float>::infinity();
     // With the runner-up asked for: the smallest distance of any other member met so far.
+    int runnerUpIndex = -1;
     float runnerUp = std::numeric_limits<float>::infinity();
     float runnerUpSquare = std::numeric_limits<float>::infinity();
-    // A good first guess cuts the search short from the start; it is met again in its cell.
-    if (hint >= 0 && static_cast<size_t>(hint) < entryOf_.size() && entryOf_[hint] >= 0) {
-        const Member& m = members_[static_cast<size_t>(entryOf_[hint])];
-        const engine::Vec3 v = m.position - from;
-        best = m.index;
-        bestDistance = engine::Distance(m.position, from);
-        bestSquare = v.x * v.x + v.y * v.y + v.z * v.z;
+    // A member that may be as near as the best (or the runner-up) so far: the same pick as the
+    // scan of the list, the smallest distance and among equal distances the earliest entry. A
+    // member met twice (a hint, again in its cell) counts once.
+    auto consider = [&](const Member& m, float square) THRONG_INLINE {
+        const float d = engine::Distance(m.position, from);
+        if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
+            if constexpr (kRunnerUp) {
+                if (best >= 0 && best != m.index) {
+                    runnerUpIndex = best;
+                    runnerUp = bestDistance;
+                    runnerUpSquare = bestSquare;
+                }
+            }
+            best = m.index;
+            bestDistance = d;
+            bestSquare = square;
+        } else if constexpr (kRunnerUp) {
+            if (m.index != best && d < runnerUp) {
+                runnerUpIndex = m.index;
+                runnerUp = d;
+                runnerUpSquare = square;
+            }
+        }
+    };
+    // Good first guesses (the answers for a neighbouring point) cut the search short from the
+    // start; they are met again in their cells.
+    auto seed = [&](int index) {
+        if (index >= 0 && static_cast<size_t>(index) < entryOf_.size() && entryOf_[index] >= 0) {
+            const Member& m = members_[static_cast<size_t>(entryOf_[index])];
+            const engine::Vec3 v = m.position - from;
+            consider(m, v.x * v.x + v.y * v.y + v.z * v.z);
+        }
+    };
+    seed(hint);
+    if constexpr (kRunnerUp) {
+        seed(runnerUpHint);
     }
     // No member of a cell whose flat gap exceeds this can be as near as the best so far (or,
     // with the runner-up asked for, as near as the runner-up so far).
@@ -237,26 +274,7 @@ int NearestMemberGrid::Search(const engine::Vec3& from, int hint, float& bestDis
             if (square > bound()) {
                 continue;
             }
-            const float d = engine::Distance(m.position, from);
-            // The same pick as the scan of the list: the smallest distance, and among equal
-            // distances the earliest entry.
-            if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
-                if constexpr (kRunnerUp) {
-                    // The hint is met again in its cell: it is the best, not its own runner-up.
-                    if (best >= 0 && best != m.index) {
-                        runnerUp = bestDistance;
-                        runnerUpSquare = bestSquare;
-                    }
-                }
-                best = m.index;
-                bestDistance = d;
-                bestSquare = square;
-            } else if constexpr (kRunnerUp) {
-                if (m.index != best && d < runnerUp) {
-                    runnerUp = d;
-                    runnerUpSquare = square;
-                }
-            }
+            consider(m, square);
         }
     };
     // Along a row's occupied columns, from the point's column (or the nearest occupied one)
@@ -305,10 +323,13 @@ int NearestMemberGrid::Search(const engine::Vec3& from, int hint, float& bestDis
     }
     bestDistanceOut = bestDistance;
     runnerUpOut = runnerUp;
+    runnerUpIndexOut = runnerUpIndex;
     return best;
 }
 
-template int NearestMemberGrid::Search<false>(const engine::Vec3&, int, float&, float&) const;
-template int NearestMemberGrid::Search<true>(const engine::Vec3&, int, float&, float&) const;
+template int NearestMemberGrid::Search<false>(const engine::Vec3&, int, int, float&, float&,
+                                              int&) const;
+template int NearestMemberGrid::Search<true>(const engine::Vec3&, int, int, float&, float&,
+                                             int&) const;
 
 }  // namespace game

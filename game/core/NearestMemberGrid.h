@@ -30,17 +30,20 @@ public:
     // `hint`, a list index (say the answer for a neighbouring point), only speeds the search up:
     // the answer is the same whatever it is.
     int Nearest(const engine::Vec3& from, int hint = -1) const;
-    // The same, also giving the answer's engine::Distance from `from` and the smallest distance
-    // of every other member (infinity when there is none): how far ahead the answer is.
-    int NearestWithRunnerUp(const engine::Vec3& from, int hint, float& bestDistance,
-                            float& runnerUpDistance) const;
+    // The same, also giving the answer's engine::Distance from `from`, and the member with the
+    // smallest distance of every other one (the runner-up: its list index and distance; -1 and
+    // infinity when there is none): how far ahead the answer is. `runnerUpHint`, like `hint`,
+    // only speeds the search up (say the runner-up for a neighbouring point).
+    int NearestWithRunnerUp(const engine::Vec3& from, int hint, int runnerUpHint,
+                            float& bestDistance, float& runnerUpDistance, int& runnerUpIndex) const;
 
 private:
     template <bool kRunnerUp>
-    int Search(const engine::Vec3& from, int hint, float& bestDistance,
-               float& runnerUpDistance) const;
+    int Search(const engine::Vec3& from, int hint, int runnerUpHint, float& bestDistance,
+               float& runnerUpDistance, int& runnerUpIndex) const;
     void Bucket();
-    int ScanAll(const engine::Vec3& from, float& bestDistance, float& runnerUpDistance) const;
+    int ScanAll(const engine::Vec3& from, float& bestDistance, float& runnerUpDistance,
+                int& runnerUpIndex) const;
     // Squares of the gaps along x and z from a point to a column and to a row of cells: no
     // member of the cell is nearer than their sum allows.
     float GapX(int x, float fromX) const;

@@ -106,7 +106,8 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
     // member last time when that provably still holds (MemberIndex), else a search.
     MemberIndex& index = _targetMaster->assaultIndex_;
     bool asked = false;
-    int hint = -1;  // the last index found: members next in the list mostly stand side by side
+    // The last search's: members next in the list mostly stand side by side.
+    MemberIndex::Hints hint;
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
         // Hundreds of members sit all over memory: the ones a few orders ahead are fetched
         // early (the first lines of their entities, which hold the transform and the remembered

@@ -142,11 +142,21 @@ TEST_F(NearestMemberGridTest, AnswersAsTheScanOfTheList) {
             // Asked with the runner-up: the same answer, its distance, and the next one's.
             float best = 0.0f;
             float runnerUp = 0.0f;
-            ASSERT_EQ(grid.NearestWithRunnerUp(from, hint, best, runnerUp), expected);
+            int runnerUpIndex = -1;
+            const int runnerUpHint = rng.Int(static_cast<int>(members.size()) + 2) - 1;
+            ASSERT_EQ(
+                grid.NearestWithRunnerUp(from, hint, runnerUpHint, best, runnerUp, runnerUpIndex),
+                expected);
             if (expected >= 0) {
                 EXPECT_EQ(best, engine::Distance(members[expected]->Position(), from));
             }
             EXPECT_EQ(runnerUp, ScanRunnerUp(members, from, expected));
+            if (runnerUpIndex >= 0) {
+                EXPECT_NE(runnerUpIndex, expected);
+                EXPECT_EQ(engine::Distance(members[runnerUpIndex]->Position(), from), runnerUp);
+            } else {
+                EXPECT_EQ(runnerUp, std::numeric_limits<float>::infinity());
+            }
         }
     }
 }
