@@ -95,12 +95,21 @@ bool MemberIndex::Holds(const NearestAnswer& answer, const engine::Vec3& from) c
         // as the layout does.
         return std::isfinite(moves) && std::isfinite(answer.distance_);
     }
-    const double lead =
-        static_cast<double>(answer.runnerUp_) - static_cast<double>(answer.distance_);
+    // Every other member is at least this far now.
+    const double others = static_cast<double>(answer.runnerUp_) - moves;
+    // The answer's member itself: where the last Refresh found it when it is still at the same
+    // place in the list (nothing before it left), else as far as it may have gone.
+    double mine = static_cast<double>(answer.distance_) + moves;
+    const size_t at = static_cast<size_t>(answer.listIndex_);
+    if (at < entryOf_.size() && entryOf_[at] >= 0 &&
+        refs_[static_cast<size_t>(entryOf_[at])].Token() == answer.member_.Token()) {
+        mine = static_cast<double>(
+            engine::Distance(points_[static_cast<size_t>(entryOf_[at])].position, from));
+    }
     const double margin =
-        kRelativeMargin * (static_cast<double>(answer.runnerUp_) + moves) + kAbsoluteMargin;
+        kRelativeMargin * (static_cast<double>(answer.runnerUp_) + moves + mine) + kAbsoluteMargin;
     // Written so that anything not finite fails.
-    return 2.0 * moves + margin < lead;
+    return mine + margin < others;
 }
 
 engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, NearestAnswer& answer,
@@ -125,6 +134,7 @@ engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, Neare
     }
     hint.nearest = index;
     hint.runnerUp = runnerUpIndex;
+    answer.listIndex_ = index;
     answer.member_ = refs_[static_cast<size_t>(entryOf_[static_cast<size_t>(index)])];
     answer.layout_ = layout_;
     answer.drift_ = drift_;

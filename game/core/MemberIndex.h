@@ -9,10 +9,10 @@
 //  - members that moved only add the farthest move to the drift, the sum of those farthest
 //    moves: no member has moved farther since an answer than the drift has grown since.
 // An answer remembers how far the nearest member was and how far the next one (the runner-up)
-// was. It still holds when the nearest is still there and the lead it had over the runner-up is
-// more than twice what the members (drift) and the one asking (its own move) may have moved
-// since: the nearest may have come that much farther and every other one that much nearer, and
-// the nearest is still strictly nearest, so the plain scan of the list, whatever the list order,
+// was. Every other member may since have come nearer by what the members (drift) and the one
+// asking (its own move) may have moved; the nearest is as far as the last Refresh found it (or,
+// when the list has shifted under it, may have gone as far again). While it is still strictly
+// nearer than every other one can be, the plain scan of the list, whatever the list order,
 // picks it. Members that died or left the list only drop out of the running. A margin covers
 // the rounding of the distances.
 #include <cstdint>
@@ -37,6 +37,7 @@ public:
 private:
     friend class MemberIndex;
     engine::Ref<engine::Entity> member_;
+    int listIndex_ = -1;  // its place in the list when answered
     uint64_t layout_ = 0;
     double drift_ = 0.0;
     engine::Vec3 from_{0.0f};
