@@ -481,7 +481,7 @@ TEST_F(SceneTest, LookupsByTypeAnswerAsAPassOverEveryScript) {
         int kind;  // 0 Marker, 1 OtherMarker, 2 FacedMarker, 3 a plain script
     };
     std::vector<Made> made;  // creation order
-    std::vector<Entity*> entities;
+    std::vector<Ref<Entity>> entities;
     auto expected = [&](auto matches) {
         std::vector<const engine::Script*> out;
         for (const Made& m : made) {
@@ -503,7 +503,7 @@ TEST_F(SceneTest, LookupsByTypeAnswerAsAPassOverEveryScript) {
         const int op = rng.Int(10);
         if (op < 5 || entities.empty()) {
             Entity& e = scene().CreateEntity("e");
-            entities.push_back(&e);
+            entities.emplace_back(&e);
             for (int k = rng.Int(3); k >= 0; --k) {
                 const int kind = rng.Int(4);
                 engine::Ref<engine::Script> s;
@@ -524,8 +524,9 @@ TEST_F(SceneTest, LookupsByTypeAnswerAsAPassOverEveryScript) {
                 made.push_back(Made{s, kind});
             }
         } else {
-            Entity* e = entities[static_cast<size_t>(rng.Int(static_cast<int>(entities.size())))];
-            if (!e->IsAlive()) {
+            const Ref<Entity> e =
+                entities[static_cast<size_t>(rng.Int(static_cast<int>(entities.size())))];
+            if (!e) {
                 continue;
             }
             if (op < 7) {
