@@ -17,6 +17,7 @@ class Analytics;
 class AssetStore;
 class Haptics;
 class Prefs;
+class TemplateCache;
 
 struct EngineConfig {
     std::filesystem::path assetsRoot;  // empty: no assets
@@ -39,6 +40,8 @@ public:
     const EngineConfig& Config() const { return config_; }
     // Run-wide assets under the configured assets root.
     AssetStore& Assets() { return *assets_; }
+    // The templates compiled for copies made at run time (engine/scene/TemplateCache.h).
+    TemplateCache& Templates();
     // The data folder: the configured one, else the default for this user.
     const std::filesystem::path& DataDir() const { return dataDir_; }
     // The persistent store (prefs.json in the data folder), opened on first use. Every write
@@ -99,6 +102,8 @@ private:
     int targetFrameRate_ = -1;
     std::vector<std::function<void()>> beforeLoad_;
     Engine* previous_ = nullptr;
+    // Made at the first copy; its prototypes go before the scene and the assets.
+    std::unique_ptr<TemplateCache> templates_;
 };
 
 // The frame-rate cap of the windowed loop (headless runs use a fixed frame length).
