@@ -52,7 +52,9 @@ public:
     TemplateCache& operator=(const TemplateCache&) = delete;
 
     // The compiled form of `tmpl`, made at its first use; nullptr for a template that does not
-    // build (instantiating it through the loader says why).
+    // build (instantiating it through the loader says why). Templates are the asset store's for
+    // the engine's life (they are unloaded only when the engine goes, after this cache), so a
+    // template is known by its address.
     const CompiledTemplate* Get(const Template& tmpl);
 
 private:
