@@ -168,7 +168,7 @@ void ReportExtras(const std::vector<std::string>& extras, const std::string& com
 
 }  // namespace
 
-int RunCli(int argc, const char* const* argv) {
+int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     CLI::App cli{
         "Throng: lead a crowd, take the arena. The windowed game, headless runs and tools."};
     cli.require_subcommand(1);
@@ -422,7 +422,7 @@ int RunCli(int argc, const char* const* argv) {
         return RunHeadless(run, std::cout, std::cerr);
     }
     if (playCmd->parsed()) {
-        return RunPlay(play, std::cout, std::cerr);
+        return playRunner(play, argv, std::cout, std::cerr);
     }
     if (sweepCmd->parsed()) {
         return RunSweep(sweep, std::cout, std::cerr);
