@@ -288,9 +288,11 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     AddAutopilot(sweepCmd, sweepAutopilot, "The bot that plays: strong (the default) or novice");
     AddNumber(sweepCmd, sweepSeconds,
               "Game seconds each game may take before it counts as a timeout, as for run", "S");
-    sweepCmd->add_option("--out", sweep.outDir,
-                         "A folder to keep results.csv, table.txt, sweep.svg and every game's "
-                         "summary (summaries/levelN-seedS.json) in");
+    sweepCmd
+        ->add_option("--out", sweep.outDir,
+                     "A folder to keep results.csv, table.txt, sweep.svg and every game's "
+                     "summary (summaries/levelN-seedS.json) in")
+        ->type_name("DIR");
     sweepCmd->footer(
         "Each game is `throng run --autopilot KIND --summary --seconds S --seed SEED` in a fresh\n"
         "data folder whose stored level is the game's level: its own process, exactly the game\n"
