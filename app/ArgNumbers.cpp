@@ -61,4 +61,19 @@ bool ParseDecimal(std::string_view text, double max, double& out) {
     return true;
 }
 
+bool ParseWholeRange(std::string_view text, uint64_t min, uint64_t max, uint64_t& first,
+                     uint64_t& last) {
+    const size_t dash = text.find('-');
+    const std::string_view low = text.substr(0, dash);
+    const std::string_view high = dash == std::string_view::npos ? low : text.substr(dash + 1);
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (!ParseWholeNumber(low, max, a) || !ParseWholeNumber(high, max, b) || a < min || a > b) {
+        return false;
+    }
+    first = a;
+    last = b;
+    return true;
+}
+
 }  // namespace app

@@ -14,4 +14,9 @@ bool ParseWholeNumber(std::string_view text, uint64_t max, uint64_t& out);
 // digit, no exponent; the value at most `max`.
 bool ParseDecimal(std::string_view text, double max, double& out);
 
+// A range of whole numbers: "N" (first = last = N) or "FIRST-LAST" with FIRST <= LAST, each a
+// whole number from `min` to `max` as ParseWholeNumber reads it.
+bool ParseWholeRange(std::string_view text, uint64_t min, uint64_t max, uint64_t& first,
+                     uint64_t& last);
+
 }  // namespace app

@@ -17,6 +17,7 @@
 #include "app/HeadlessRun.h"
 #include "app/PlayCommand.h"
 #include "app/PrefsCommand.h"
+#include "app/SweepCommand.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/Quote.h"
 
@@ -114,6 +115,19 @@ bool ReadAutopilot(const char* command, const AutopilotArg& arg, bool& on, Autop
     return false;
 }
 
+// A "N" or "FIRST-LAST" range of whole numbers from `min` to `max` into `first` and `last`.
+bool ReadRange(const char* command, const NumberArg& arg, uint64_t min, uint64_t max,
+               uint64_t& first, uint64_t& last, std::ostream& err) {
+    if (ParseWholeRange(arg.text, min, max, first, last)) {
+        return true;
+    }
+    BadNumber(command, arg,
+              "N or FIRST-LAST with FIRST <= LAST, whole numbers from " + std::to_string(min) +
+                  " to " + std::to_string(max),
+              err);
+    return false;
+}
+
 // The arguments no command took, from `app` and every command under it, in that order.
 void CollectExtras(const CLI::App& app, std::vector<std::string>& extras) {
     std::vector<std::string> own = app.remaining();
@@ -133,7 +147,7 @@ void ReportExtras(const std::vector<std::string>& extras, const std::string& com
                   bool actionGiven, std::ostream& err) {
     if (command.empty() && !extras.empty() && IsWord(extras.front())) {
         err << "throng: unknown command " << engine::Quote(extras.front())
-            << " (expected run, play or prefs)\n";
+            << " (expected run, play, sweep or prefs)\n";
     } else if (command == "prefs" && !actionGiven && !extras.empty() && IsWord(extras.front())) {
         err << "throng prefs: unknown subcommand " << engine::Quote(extras.front())
             << " (expected list, get, set or delete)\n";
@@ -154,7 +168,7 @@ void ReportExtras(const std::vector<std::string>& extras, const std::string& com
 
 }  // namespace
 
-int RunCli(int argc, const char* const* argv) {
+int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     CLI::App cli{
         "Throng: lead a crowd, take the arena. The windowed game, headless runs and tools."};
     cli.require_subcommand(1);
@@ -252,6 +266,40 @@ int RunCli(int argc, const char* const* argv) {
         "are silent); the store keys SoundOn and MusicOn switch effects and music off with 0.\n"
         "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");
 
+    SweepOptions sweep;
+    sweep.jobs = DefaultSweepJobs();
+    NumberArg sweepLevels{"--levels", "1-5"};
+    NumberArg sweepSeeds{"--seeds", "1-200"};
+    NumberArg sweepJobs{"--jobs", std::to_string(sweep.jobs)};
+    NumberArg sweepSeconds{"--seconds", engine::ShortestText(sweep.seconds)};
+    CLI::App* sweepCmd = cli.add_subcommand(
+        "sweep",
+        "Play many seeded autopilot games headless, one level each, several at a time, and "
+        "tabulate per level how they ended and how long they took");
+    AddNumber(sweepCmd, sweepLevels,
+              "The levels each game starts at: N or FIRST-LAST, 1 to " + std::to_string(kMaxLevels),
+              "RANGE");
+    AddNumber(sweepCmd, sweepSeeds, "The seeds played at each level: N or FIRST-LAST", "RANGE");
+    AddNumber(sweepCmd, sweepJobs,
+              "Games played at once, 1 to " + std::to_string(kMaxSweepJobs) +
+                  " (default: one per processor)",
+              "N");
+    AutopilotArg sweepAutopilot;
+    AddAutopilot(sweepCmd, sweepAutopilot, "The bot that plays: strong (the default) or novice");
+    AddNumber(sweepCmd, sweepSeconds,
+              "Game seconds each game may take before it counts as a timeout, as for run", "S");
+    sweepCmd
+        ->add_option("--out", sweep.outDir,
+                     "A folder to keep results.csv, table.txt, sweep.svg and every game's "
+                     "summary (summaries/levelN-seedS.json) in")
+        ->type_name("DIR");
+    sweepCmd->footer(
+        "Each game is `throng run --autopilot KIND --summary --seconds S --seed SEED` in a fresh\n"
+        "data folder whose stored level is the game's level: its own process, exactly the game\n"
+        "that run plays alone. The table goes to standard output. Exit 0 when every game was\n"
+        "won or lost; 1 when a game timed out or failed; 2 for bad arguments or an --out\n"
+        "folder that cannot be written.");
+
     PrefsOptions prefs;
     CLI::App* prefsCmd = cli.add_subcommand(
         "prefs", "Read or change the saved progress (the store of the data folder)");
@@ -308,13 +356,23 @@ int RunCli(int argc, const char* const* argv) {
                    ReadWhole("play", playHeight, 1, kMaxWindowSide, play.height, std::cerr) &&
                    ReadWhole("play", playFrames, 0, kMaxPlayFrames, play.frames, std::cerr);
         }
+        if (sweepCmd->parsed()) {
+            bool on = false;
+            return ReadAutopilot("sweep", sweepAutopilot, on, sweep.autopilot, std::cerr) &&
+                   ReadRange("sweep", sweepLevels, 1, kMaxLevels, sweep.firstLevel, sweep.lastLevel,
+                             std::cerr) &&
+                   ReadRange("sweep", sweepSeeds, 0, kMaxSeed, sweep.firstSeed, sweep.lastSeed,
+                             std::cerr) &&
+                   ReadWhole("sweep", sweepJobs, 1, kMaxSweepJobs, sweep.jobs, std::cerr) &&
+                   ReadSeconds("sweep", sweepSeconds, kMaxLevelSeconds, sweep.seconds, std::cerr);
+        }
         return true;
     };
     const auto reportExtras = [&] {
         std::vector<std::string> extras;
         CollectExtras(cli, extras);
         std::string command;
-        for (const CLI::App* sub : {runCmd, playCmd, prefsCmd}) {
+        for (const CLI::App* sub : {runCmd, playCmd, sweepCmd, prefsCmd}) {
             if (sub->parsed()) {
                 command = sub->get_name();
             }
@@ -339,8 +397,9 @@ int RunCli(int argc, const char* const* argv) {
         CollectExtras(cli, extras);
         if (!extras.empty()) {
             reportExtras();
-        } else if (!runCmd->parsed() && !playCmd->parsed() && !prefsCmd->parsed()) {
-            std::cerr << "throng: a subcommand is required: run, play or prefs\n"
+        } else if (!runCmd->parsed() && !playCmd->parsed() && !sweepCmd->parsed() &&
+                   !prefsCmd->parsed()) {
+            std::cerr << "throng: a subcommand is required: run, play, sweep or prefs\n"
                       << kHelpHint << "\n";
         } else if (prefsCmd->parsed() && !prefsActionParsed()) {
             std::cerr << "throng prefs: a subcommand is required: list, get, set or delete\n"
@@ -360,11 +419,15 @@ int RunCli(int argc, const char* const* argv) {
     }
     run.assets = assets;
     play.assets = assets;
+    sweep.assets = assets;
     if (runCmd->parsed()) {
         return RunHeadless(run, std::cout, std::cerr);
     }
     if (playCmd->parsed()) {
-        return RunPlay(play, std::cout, std::cerr);
+        return playRunner(play, argv, std::cout, std::cerr);
+    }
+    if (sweepCmd->parsed()) {
+        return RunSweep(sweep, std::cout, std::cerr);
     }
     if (prefsCmd->parsed()) {
         for (CLI::App* action : prefsActions) {

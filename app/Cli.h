@@ -5,6 +5,14 @@
 
 namespace app {
 
-int RunCli(int argc, const char* const* argv);
+struct PlayOptions;
+
+// What `throng play` does once its arguments are read: the windowed game in this process
+// (app::RunPlay), or starting the program that has the windowed front end (app/PlayLauncher.h).
+// `argv` is the command line as given.
+using PlayRunner = int (*)(const PlayOptions& options, const char* const* argv, std::ostream& out,
+                           std::ostream& err);
+
+int RunCli(int argc, const char* const* argv, PlayRunner play);
 
 }  // namespace app

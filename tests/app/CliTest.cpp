@@ -73,12 +73,12 @@ TEST_F(CliTest, BadInputExitsTwoWithAMessageNamingIt) {
          "no/such/end.json: cannot write the file"},
         {"--assets " + (dir.Path() / "nowhere").string() + " run --data-dir " + data,
          "does not exist"},
-        {"", "throng: a subcommand is required: run, play or prefs"},
+        {"", "throng: a subcommand is required: run, play, sweep or prefs"},
         {"prefs frob --data-dir " + data,
          "throng prefs: unknown subcommand \"frob\" (expected list, get, set or delete)"},
         {"prefs --data-dir " + data, "throng prefs: a subcommand is required"},
         {"prefs list extra --data-dir " + data, "throng prefs: unexpected argument \"extra\""},
-        {"frob", "throng: unknown command \"frob\" (expected run, play or prefs)"},
+        {"frob", "throng: unknown command \"frob\" (expected run, play, sweep or prefs)"},
         // An option's value missing: the next option is taken as the value and named.
         {"run --seconds --quiet --data-dir " + data,
          "--seconds must be a number of seconds from 0 to 86400, such as 90 or 2.5 (got "
