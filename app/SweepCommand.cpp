@@ -35,6 +35,9 @@ namespace {
 
 constexpr int kBadInput = 2;
 
+// The sweep's own pieces: a native build starts a process per game, the browser's has none.
+#if !defined(__EMSCRIPTEN__)
+
 // A game waiting, running or done, and where its files go.
 struct Task {
     SweepGame game;
@@ -61,7 +64,6 @@ bool ReadSummary(const fs::path& file, SweepGame& game) {
     return game.result == "won" || game.result == "lost" || game.result == "timeout";
 }
 
-#if !defined(__EMSCRIPTEN__)
 // Starts `throng run` for one game with its output in the task's files; the process id, or -1
 // with `why`.
 pid_t StartGame(const SweepOptions& o, const Task& t, std::string& why) {
@@ -94,7 +96,6 @@ pid_t StartGame(const SweepOptions& o, const Task& t, std::string& why) {
     }
     return pid;
 }
-#endif
 
 // Stores the game's level in its fresh data folder, as `throng prefs set level N` does.
 bool PrepareGame(const Task& t, std::string& why) {
@@ -162,6 +163,8 @@ bool WriteFile(const fs::path& file, const std::string& text, std::ostream& err)
     }
     return true;
 }
+
+#endif  // !defined(__EMSCRIPTEN__)
 
 }  // namespace
 
