@@ -1,14 +1,20 @@
 // The whole game under load: bench/scenes/stress.json (the player's leader and four rival leaders
 // close together in the middle of the arena, each with its base, gate spawners in the corners and
-// 300 neutral characters around), with 400 armed members per team added at set-up the way a gate
-// adds soldiers: the character template instantiated, a formation slot from the leader, the
-// arming for the leader's team. The match has high hit points (5000 per character, a million per
-// leader), so after a few seconds of warm-up every team is shooting at its neighbours and the
+// 300 neutral characters around), with a number of armed members per team added at set-up the
+// way a gate adds soldiers: the character template instantiated, a formation slot from the leader,
+// the arming for the leader's team. The match has high hit points (5000 per character, a million
+// per leader), so after a few seconds of warm-up every team is shooting at its neighbours and the
 // fight stays steady for minutes.
 //
-//   BM_StressFrame  one engine frame of 1/60 s (0 or 1 physics steps of 0.02 s) in that fight.
-//                   Counters: characters and armed members alive, bullets in flight, physics pairs.
-//   BM_StressFrameFixed  the same, exactly 120 frames: the same work in every run, to compare
+//   BM_StressFrame/N  one engine frame of 1/60 s (0 or 1 physics steps of 0.02 s) in that fight,
+//                   with N armed members per team (5 N + 300 characters), over the same 600
+//                   frames after the warm-up in every run. Counters: characters
+//                   and armed members alive, bullets in flight, physics pairs, and per_char, the
+//                   frame's CPU time divided by the characters alive at the end: flat when the
+//                   frame grows as the crowd does; reused, the share of the members' assault
+//                   orders answered without a search. N = 2000 is the 10,000-character fight.
+//   BM_StressFrameFixed  400 members per team, exactly 120 frames: the same work in every run, to
+//   compare
 //                   two builds under a cache simulator, e.g.
 //                     valgrind --tool=cachegrind ./stress_bench --benchmark_filter=Fixed
 //   BM_StressSoak   30 minutes of game time, once; reports peak RSS (VmHWM) and the growth of the
@@ -25,6 +31,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
@@ -46,7 +53,11 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kMembersPerTeam = 400;
+constexpr int kFixedMembersPerTeam = 400;
+// The same 10 game seconds of the fight at every size and in every build (the match is
+// reproducible): the fight ebbs and flows, so a run timed to a minimum of wall time would
+// measure a different part of it in a faster build.
+constexpr int kMeasuredFrames = 600;
 constexpr float kWarmUpSeconds = 5.0f;
 // The player steers round in a circle (the stick turns at this rate, radians per game second),
 // as a player does: a leader with the stick let go stops and stops shooting.
@@ -77,6 +88,8 @@ private:
 // The stress match: the scene loaded and begun, every leader given its armed members.
 class StressMatch {
 public:
+    explicit StressMatch(int membersPerTeam) : membersPerTeam_(membersPerTeam) {}
+
     bool Start(std::string& why) {
         engine::Log::SetEcho(false);
         game::RegisterGameTypes();
@@ -134,6 +147,16 @@ public:
         return engine_->ActiveScene().FindObjectsOfType<game::Bullet>().size();
     }
     size_t Pairs() { return engine_->ActiveScene().Physics().World().PairCount(); }
+    // Assault answers reused and searched for, summed over the leaders alive.
+    std::pair<double, double> AssaultAnswers() const {
+        double reused = 0.0;
+        double searched = 0.0;
+        for (const auto& m : engine_->ActiveScene().FindObjectsOfType<game::TeamMaster>()) {
+            reused += static_cast<double>(m->AssaultIndex().Reused());
+            searched += static_cast<double>(m->AssaultIndex().Searched());
+        }
+        return {reused, searched};
+    }
 
 private:
     // As a gate does it (Multiplier::Multiply): a soldier from the character template, a slot
@@ -158,7 +181,7 @@ private:
                 why = "leader '" + leader->GetEntity().Name() + "' has no team asset";
                 return false;
             }
-            for (int i = 0; i < kMembersPerTeam; ++i) {
+            for (int i = 0; i < membersPerTeam_; ++i) {
                 engine::Ref<engine::Entity> soldier = engine::Instantiate(character);
                 if (!soldier) {
                     why = "the character template did not instantiate";
@@ -183,33 +206,54 @@ private:
         return true;
     }
 
+    int membersPerTeam_;
     ScratchDir dir_;
     std::unique_ptr<engine::Engine> engine_;
     engine::Ref<engine::Joystick> stick_;
 };
 
 void BM_StressFrame(benchmark::State& state) {
-    StressMatch match;
+    StressMatch match(static_cast<int>(state.range(0)));
     std::string why;
     if (!match.Start(why)) {
         state.SkipWithError(why.c_str());
         return;
     }
+    const auto [reusedBefore, searchedBefore] = match.AssaultAnswers();
     for (auto _ : state) {
         match.Frame();
     }
-    state.counters["characters"] = static_cast<double>(match.Characters());
+    const auto [reusedAfter, searchedAfter] = match.AssaultAnswers();
+    const double reused = reusedAfter - reusedBefore;
+    const double searched = searchedAfter - searchedBefore;
+    // The share of assault orders answered without a search.
+    state.counters["reused"] = reused + searched > 0.0 ? reused / (reused + searched) : 0.0;
+    const double characters = static_cast<double>(match.Characters());
+    state.counters["characters"] = characters;
+    // Seconds of CPU per frame and character.
+    state.counters["per_char"] = benchmark::Counter(
+        characters, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["armed"] = static_cast<double>(match.Armed());
     state.counters["bullets"] = static_cast<double>(match.Bullets());
     state.counters["pairs"] = static_cast<double>(match.Pairs());
     state.counters["game_s"] = engine::Time::time();
 }
-BENCHMARK(BM_StressFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_StressFrame)
+    ->Arg(50)
+    ->Arg(125)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(800)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kMeasuredFrames);
 // The match is reproducible, so a fixed number of frames is the same work in every run: a cache
 // simulator or an instruction count then compares two builds where a busy machine's clock
 // cannot.
 BENCHMARK(BM_StressFrame)
     ->Name("BM_StressFrameFixed")
+    ->Arg(kFixedMembersPerTeam)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120);
 
@@ -231,7 +275,7 @@ void BM_StressSoak(benchmark::State& state) {
         minutes = std::max(2, std::atoi(m));
     }
     for (auto _ : state) {
-        StressMatch match;
+        StressMatch match(kFixedMembersPerTeam);
         std::string why;
         if (!match.Start(why)) {
             state.SkipWithError(why.c_str());

@@ -6,6 +6,8 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/scene/TemplateCache.h"
+#include "engine/scene/TemplateCache.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Audio.h"
@@ -105,10 +107,18 @@ void Engine::Shutdown() {
 }
 
 Engine::~Engine() {
+    templates_.reset();
     scene_->Unload();
     scene_.reset();
     assets_->UnloadAll();
     g_current = previous_;
+}
+
+TemplateCache& Engine::Templates() {
+    if (!templates_) {
+        templates_ = std::make_unique<TemplateCache>(*this);
+    }
+    return *templates_;
 }
 
 Engine& Engine::Current() {

@@ -18,6 +18,7 @@ class AssetStore;
 class Audio;
 class Haptics;
 class Prefs;
+class TemplateCache;
 
 struct EngineConfig {
     std::filesystem::path assetsRoot;  // empty: no assets
@@ -40,6 +41,8 @@ public:
     const EngineConfig& Config() const { return config_; }
     // Run-wide assets under the configured assets root.
     AssetStore& Assets() { return *assets_; }
+    // The templates compiled for copies made at run time (engine/scene/TemplateCache.h).
+    TemplateCache& Templates();
     // The data folder: the configured one, else the default for this user.
     const std::filesystem::path& DataDir() const { return dataDir_; }
     // The persistent store (prefs.json in the data folder), opened on first use. Every write
@@ -106,6 +109,8 @@ private:
     int targetFrameRate_ = -1;
     std::vector<std::function<void()>> beforeLoad_;
     Engine* previous_ = nullptr;
+    // Made at the first copy; its prototypes go before the scene and the assets.
+    std::unique_ptr<TemplateCache> templates_;
 
     void ApplyAudioSettings();
 };

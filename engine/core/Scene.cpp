@@ -43,6 +43,7 @@ void Scene::AttachScript(Entity& e, Script& s) {
     scripts_.push_back(&s);
     scriptSkips_.push_back(s.skipHooks_ | kNotRunning);
     AddToHookLists(static_cast<uint32_t>(s.sceneIndex_));
+    AddToTypeLists(s);
     if (!e.constructed_) {
         return;  // the loader runs the hooks once the whole file is built
     }
@@ -400,6 +401,9 @@ void Scene::Compact() {
                                   [](const TagEntry& t) { return t.entity == nullptr; }),
                    list.end());
     }
+    for (auto& [type, list] : typeLists_) {
+        std::erase_if(list.scripts, [](const TypedScript& t) { return !t.token.Alive(); });
+    }
     holes_ = 0;
     graveyard_.clear();
     scriptGraveyard_.clear();
@@ -447,6 +451,44 @@ void Scene::Unload() {
     needsCompact_ = true;
     Compact();
     unloading_ = false;
+}
+
+const Scene::TypeList& Scene::ListFor(std::type_index type, void* (*cast)(Script*)) const {
+    auto it = typeLists_.find(type);
+    if (it != typeLists_.end()) {
+        return it->second;
+    }
+    TypeList& list = typeLists_[type];
+    list.cast = cast;
+    for (Script* s : scripts_) {
+        if (s != nullptr) {
+            if (void* p = cast(s)) {
+                list.scripts.push_back(TypedScript{s, s->Token(), p});
+            }
+        }
+    }
+    listsOfDynamicType_.clear();
+    return list;
+}
+
+void Scene::AddToTypeLists(Script& s) {
+    if (typeLists_.empty()) {
+        return;
+    }
+    const std::type_index dynamicType(typeid(s));
+    auto it = listsOfDynamicType_.find(dynamicType);
+    if (it == listsOfDynamicType_.end()) {
+        std::vector<TypeList*> lists;
+        for (auto& [type, list] : typeLists_) {
+            if (list.cast(&s) != nullptr) {
+                lists.push_back(&list);
+            }
+        }
+        it = listsOfDynamicType_.emplace(dynamicType, std::move(lists)).first;
+    }
+    for (TypeList* list : it->second) {
+        list->scripts.push_back(TypedScript{&s, s.Token(), list->cast(&s)});
+    }
 }
 
 Script* Scene::FindScriptOfExactType(std::type_index type) const {

@@ -44,8 +44,11 @@ public:
     // The first active script of type T, in creation order.
     template <class T>
     Ref<T> FindObjectOfType() const;
+    // Every active script of type T, in creation order.
     template <class T>
     std::vector<Ref<T>> FindObjectsOfType() const;
+    // Both are served from a per-type list the scene keeps from the first lookup of the type
+    // on (see TypeList), not from a pass over every script.
     // The first active script whose dynamic type is exactly `type`, in creation order.
     Script* FindScriptOfExactType(std::type_index type) const;
     // Active entities with the tag, in creation order (served from the tag index).
@@ -154,6 +157,29 @@ private:
     bool needsCompact_ = false;
     bool unloading_ = false;
 
+    // Per type looked up by FindObjectOfType / FindObjectsOfType, every script that is one (as
+    // dynamic_cast has it: base classes and interfaces too), in creation order, with its
+    // address as that type. Made at the first lookup of the type from the scripts there are,
+    // then kept up to date as scripts are attached; entries of destroyed scripts test dead and
+    // go when the lists are closed up.
+    struct TypedScript {
+        Script* script;
+        Liveness token;
+        void* asType;
+    };
+    struct TypeList {
+        void* (*cast)(Script*) = nullptr;
+        std::vector<TypedScript> scripts;
+    };
+    template <class T>
+    const TypeList& ListOf() const;
+    const TypeList& ListFor(std::type_index type, void* (*cast)(Script*)) const;
+    // Puts a newly attached script on the lists of the types it is.
+    void AddToTypeLists(Script& s);
+    mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    // Per dynamic type of a script, the lists it goes on; forgotten when a list is added.
+    mutable std::unordered_map<std::type_index, std::vector<TypeList*>> listsOfDynamicType_;
+
     RoutineScheduler routines_;
     DelayScheduler delays_;
     TweenManager tweens_;
@@ -161,12 +187,16 @@ private:
 };
 
 template <class T>
+const Scene::TypeList& Scene::ListOf() const {
+    return ListFor(std::type_index(typeid(T)),
+                   [](Script* s) -> void* { return static_cast<void*>(dynamic_cast<T*>(s)); });
+}
+
+template <class T>
 Ref<T> Scene::FindObjectOfType() const {
-    for (Script* s : scripts_) {
-        if (s && s->IsActive()) {
-            if (T* t = dynamic_cast<T*>(s)) {
-                return Ref<T>(t, s->Token());
-            }
+    for (const TypedScript& t : ListOf<T>().scripts) {
+        if (t.token.Alive() && t.script->IsActive()) {
+            return Ref<T>(static_cast<T*>(t.asType), t.token);
         }
     }
     return Ref<T>();
@@ -175,11 +205,9 @@ Ref<T> Scene::FindObjectOfType() const {
 template <class T>
 std::vector<Ref<T>> Scene::FindObjectsOfType() const {
     std::vector<Ref<T>> out;
-    for (Script* s : scripts_) {
-        if (s && s->IsActive()) {
-            if (T* t = dynamic_cast<T*>(s)) {
-                out.emplace_back(t, s->Token());
-            }
+    for (const TypedScript& t : ListOf<T>().scripts) {
+        if (t.token.Alive() && t.script->IsActive()) {
+            out.emplace_back(static_cast<T*>(t.asType), t.token);
         }
     }
     return out;

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Quote.h"
 #include "engine/core/Scene.h"
+#include "engine/scene/TemplateCache.h"
 
 namespace engine {
 
@@ -723,11 +724,45 @@ Entity* SceneLoader::Instantiate(Scene& scene, const Template& tmpl, const Vec3*
     return root;
 }
 
+Entity* SceneLoader::BuildPrototype(Scene& scene, const Template& tmpl, std::vector<Entity*>& order,
+                                    LoadError& error) {
+    Builder b(scene, &scene.GetEngine().Assets(), tmpl.path);
+    Entity* root = nullptr;
+    Guarded(b.Load(), [&] { root = b.BuildTemplateRoot(tmpl, nullptr, 1); });
+    LoadContext& lc = b.Load();
+    if (!lc.Failed()) {
+        b.Resolve();
+    }
+    if (lc.Failed() || root == nullptr) {
+        error.file = lc.file;
+        error.path = BoundedMessagePart(lc.errorPath, kMessagePathBytes);
+        error.reason = BoundedMessagePart(lc.errorReason, kMessageReasonBytes);
+        scene.DiscardBuild(b.Roots());
+        return nullptr;
+    }
+    order = b.Order();
+    return root;
+}
+
+namespace {
+// A copy from the engine's compiled form of the template when it has one, else none.
+Entity* FromCompiled(const Template& tmpl, const Vec3* position, const Quat* rotation,
+                     Entity* parent) {
+    Engine& engine = Engine::Current();
+    const CompiledTemplate* compiled = engine.Templates().Get(tmpl);
+    return compiled ? compiled->Instantiate(engine.ActiveScene(), position, rotation, parent)
+                    : nullptr;
+}
+}  // namespace
+
 Ref<Entity> Instantiate(const Template* tmpl, const Vec3& position, const Quat& rotation,
                         Entity* parent) {
     if (tmpl == nullptr) {
         Log::Error("instantiate: no template given");
         return Ref<Entity>();
+    }
+    if (Entity* e = FromCompiled(*tmpl, &position, &rotation, parent)) {
+        return Ref<Entity>(e);
     }
     LoadError error;
     Entity* e = SceneLoader::Instantiate(Engine::Current().ActiveScene(), *tmpl, &position,
@@ -743,6 +778,9 @@ Ref<Entity> Instantiate(const Template* tmpl, Entity* parent) {
     if (tmpl == nullptr) {
         Log::Error("instantiate: no template given");
         return Ref<Entity>();
+    }
+    if (Entity* e = FromCompiled(*tmpl, nullptr, nullptr, parent)) {
+        return Ref<Entity>(e);
     }
     LoadError error;
     Entity* e = SceneLoader::Instantiate(Engine::Current().ActiveScene(), *tmpl, nullptr, nullptr,

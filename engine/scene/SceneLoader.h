@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -47,6 +48,11 @@ public:
     // step or frame. The root is placed at `position` / `rotation` (world) when given.
     static Entity* Instantiate(Scene& scene, const Template& tmpl, const Vec3* position,
                                const Quat* rotation, Entity* parent, LoadError& error);
+    // The template's tree built into `scene` with every field and reference resolved, as a root
+    // with no parent, and no hook run: a prototype to copy (TemplateCache). `order` gets its
+    // entities in the order a load makes them. Nothing is left behind on failure.
+    static Entity* BuildPrototype(Scene& scene, const Template& tmpl, std::vector<Entity*>& order,
+                                  LoadError& error);
 };
 
 // Instantiates into the active scene; logs the loader's message and returns none on failure.

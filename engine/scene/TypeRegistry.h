@@ -130,6 +130,13 @@ std::string EnumName(E value) {
     return std::to_string(static_cast<int>(value));
 }
 
+// Copying field values from one built tree to a copy of it: what each entity and script of the
+// first became in the copy. References to anything else are kept as they are.
+struct CopyMap {
+    std::unordered_map<const Entity*, Entity*> entities;
+    std::unordered_map<const Script*, Script*> scripts;
+};
+
 // Plain serialisable records (rows, tasks, ...) held in fields.
 template <class R>
 struct RecordFields {
@@ -138,6 +145,7 @@ struct RecordFields {
         unsigned flags;
         std::function<bool(const Json&, R&, const ReadContext&)> read;
         std::function<Json(const R&, const WriteContext&)> write;
+        std::function<void(const R&, R&, const CopyMap&)> copy;
     };
     static inline std::vector<Field> fields;
     static inline std::string name;
@@ -493,6 +501,55 @@ bool ReadField(const Json& j, F& out, unsigned flags, const FieldRange& range,
 }
 }  // namespace detail
 
+// A field's value into the same field of a copy, references into the copied tree turned to
+// the copy's (FieldInfo::copy).
+template <class F, class Enable = void>
+struct FieldCopy {
+    static void Copy(const F& from, F& to, const CopyMap&) { to = from; }
+};
+template <>
+struct FieldCopy<Ref<Entity>> {
+    static void Copy(const Ref<Entity>& from, Ref<Entity>& to, const CopyMap& map) {
+        auto it = map.entities.find(from.Raw());
+        to = it == map.entities.end() ? from : Ref<Entity>(it->second);
+    }
+};
+template <class T>
+struct FieldCopy<Ref<T>, std::enable_if_t<!std::is_same_v<T, Entity>>> {
+    static void Copy(const Ref<T>& from, Ref<T>& to, const CopyMap& map) {
+        to = from;
+        if (!from) {
+            return;
+        }
+        auto it = map.scripts.find(dynamic_cast<const Script*>(from.Raw()));
+        if (it != map.scripts.end()) {
+            to = Ref<T>(dynamic_cast<T*>(it->second));
+        }
+    }
+};
+template <class F>
+struct FieldCopy<std::vector<F>> {
+    static void Copy(const std::vector<F>& from, std::vector<F>& to, const CopyMap& map) {
+        to.clear();
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) {
+            FieldCopy<F>::Copy(from[i], to[i], map);
+        }
+    }
+};
+template <class R>
+struct FieldCopy<R,
+                 std::enable_if_t<kIsRecord<R> && !std::is_arithmetic_v<R> && !std::is_enum_v<R>>> {
+    static void Copy(const R& from, R& to, const CopyMap& map) {
+        to = from;
+        for (const auto& f : RecordFields<R>::fields) {
+            if (f.copy) {
+                f.copy(from, to, map);
+            }
+        }
+    }
+};
+
 template <class R>
 class RecordBuilder {
 public:
@@ -507,6 +564,9 @@ public:
              },
              [member](const R& r, const WriteContext& w) {
                  return FieldCodec<F>::Write(r.*member, w);
+             },
+             [member](const R& from, R& to, const CopyMap& map) {
+                 FieldCopy<F>::Copy(from.*member, to.*member, map);
              }});
         return *this;
     }
@@ -524,6 +584,8 @@ struct FieldInfo {
     unsigned flags = kNoFlags;
     std::function<bool(const Json&, Script&, const ReadContext&)> read;
     std::function<Json(const Script&, const WriteContext&)> write;
+    // The value of one script's field into the same field of another of its type.
+    std::function<void(const Script&, Script&, const CopyMap&)> copy;
 };
 
 struct TypeInfo {
@@ -555,6 +617,11 @@ public:
              [member](const Script& s, const WriteContext& w) {
                  const C& obj = static_cast<const C&>(static_cast<const T&>(s));
                  return FieldCodec<F>::Write(obj.*member, w);
+             },
+             [member](const Script& from, Script& to, const CopyMap& map) {
+                 const C& a = static_cast<const C&>(static_cast<const T&>(from));
+                 C& b = static_cast<C&>(static_cast<T&>(to));
+                 FieldCopy<F>::Copy(a.*member, b.*member, map);
              }});
         return *this;
     }

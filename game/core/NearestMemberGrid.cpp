@@ -33,17 +33,32 @@ bool Finite(const engine::Vec3& p) {
 void NearestMemberGrid::Build(const std::vector<engine::Ref<engine::Entity>>& members) {
     members_.clear();
     entryOf_.assign(members.size(), -1);
-    scanOnly_ = false;
     for (size_t i = 0; i < members.size(); ++i) {
         if (!members[i]) {
             continue;
         }
         entryOf_[i] = static_cast<int>(members_.size());
-        const engine::Vec3 p = members[i]->Position();
-        if (!Finite(p)) {
+        members_.push_back(Member{members[i]->Position(), static_cast<int>(i)});
+    }
+    Bucket();
+}
+
+void NearestMemberGrid::Build(const std::vector<Member>& members, size_t listSize) {
+    members_.assign(members.begin(), members.end());
+    entryOf_.assign(listSize, -1);
+    for (size_t k = 0; k < members_.size(); ++k) {
+        entryOf_[static_cast<size_t>(members_[k].index)] = static_cast<int>(k);
+    }
+    Bucket();
+}
+
+void NearestMemberGrid::Bucket() {
+    scanOnly_ = false;
+    for (const Member& m : members_) {
+        if (!Finite(m.position)) {
             scanOnly_ = true;
+            break;
         }
-        members_.push_back(Member{p, static_cast<int>(i)});
     }
     if (scanOnly_ || members_.size() < kMinGridMembers) {
         scanOnly_ = true;
@@ -143,42 +158,108 @@ float NearestMemberGrid::GapZ(int z, float fromZ) const {
     return d * d;
 }
 
-int NearestMemberGrid::ScanAll(const engine::Vec3& from) const {
+int NearestMemberGrid::ScanAll(const engine::Vec3& from, float& bestDistance,
+                               float& runnerUpDistance, int& runnerUpIndex) const {
     int best = -1;
-    float bestDistance = 0.0f;
+    bestDistance = std::numeric_limits<float>::infinity();
+    runnerUpDistance = std::numeric_limits<float>::infinity();
+    runnerUpIndex = -1;
     for (const Member& m : members_) {
         const float d = engine::Distance(m.position, from);
         if (best < 0 || bestDistance > d) {
+            if (best >= 0) {
+                runnerUpDistance = bestDistance;
+                runnerUpIndex = best;
+            }
             best = m.index;
             bestDistance = d;
+        } else if (!(runnerUpDistance <= d)) {
+            runnerUpDistance = d;
+            runnerUpIndex = m.index;
         }
     }
     return best;
 }
 
 int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
+    float bestDistance = 0.0f;
+    float runnerUpDistance = 0.0f;
+    int runnerUpIndex = -1;
+    return Search<false>(from, hint, -1, bestDistance, runnerUpDistance, runnerUpIndex);
+}
+
+int NearestMemberGrid::NearestWithRunnerUp(const engine::Vec3& from, int hint, int runnerUpHint,
+                                           float& bestDistance, float& runnerUpDistance,
+                                           int& runnerUpIndex) const {
+    return Search<true>(from, hint, runnerUpHint, bestDistance, runnerUpDistance, runnerUpIndex);
+}
+
+template <bool kRunnerUp>
+int NearestMemberGrid::Search(const engine::Vec3& from, int hint, int runnerUpHint,
+                              float& bestDistanceOut, float& runnerUpOut,
+                              int& runnerUpIndexOut) const {
+    bestDistanceOut = std::numeric_limits<float>::infinity();
+    runnerUpOut = std::numeric_limits<float>::infinity();
+    runnerUpIndexOut = -1;
     if (members_.empty()) {
         return -1;
     }
     if (scanOnly_ || !Finite(from)) {
-        return ScanAll(from);
+        return ScanAll(from, bestDistanceOut, runnerUpOut, runnerUpIndexOut);
     }
     const int cx = CellX(from.x);
     const int cz = CellZ(from.z);
     int best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
     float bestSquare = std::numeric_limits<float>::infinity();
-    // A good first guess cuts the search short from the start; it is met again in its cell.
-    if (hint >= 0 && static_cast<size_t>(hint) < entryOf_.size() && entryOf_[hint] >= 0) {
-        const Member& m = members_[static_cast<size_t>(entryOf_[hint])];
-        const engine::Vec3 v = m.position - from;
-        best = m.index;
-        bestDistance = engine::Distance(m.position, from);
-        bestSquare = v.x * v.x + v.y * v.y + v.z * v.z;
+    // With the runner-up asked for: the smallest distance of any other member met so far.
+    int runnerUpIndex = -1;
+    float runnerUp = std::numeric_limits<float>::infinity();
+    float runnerUpSquare = std::numeric_limits<float>::infinity();
+    // A member that may be as near as the best (or the runner-up) so far: the same pick as the
+    // scan of the list, the smallest distance and among equal distances the earliest entry. A
+    // member met twice (a hint, again in its cell) counts once.
+    auto consider = [&](const Member& m, float square) THRONG_INLINE {
+        const float d = engine::Distance(m.position, from);
+        if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
+            if constexpr (kRunnerUp) {
+                if (best >= 0 && best != m.index) {
+                    runnerUpIndex = best;
+                    runnerUp = bestDistance;
+                    runnerUpSquare = bestSquare;
+                }
+            }
+            best = m.index;
+            bestDistance = d;
+            bestSquare = square;
+        } else if constexpr (kRunnerUp) {
+            if (m.index != best && d < runnerUp) {
+                runnerUpIndex = m.index;
+                runnerUp = d;
+                runnerUpSquare = square;
+            }
+        }
+    };
+    // Good first guesses (the answers for a neighbouring point) cut the search short from the
+    // start; they are met again in their cells.
+    auto seed = [&](int index) {
+        if (index >= 0 && static_cast<size_t>(index) < entryOf_.size() && entryOf_[index] >= 0) {
+            const Member& m = members_[static_cast<size_t>(entryOf_[index])];
+            const engine::Vec3 v = m.position - from;
+            consider(m, v.x * v.x + v.y * v.y + v.z * v.z);
+        }
+    };
+    seed(hint);
+    if constexpr (kRunnerUp) {
+        seed(runnerUpHint);
     }
-    // No member of a cell whose flat gap exceeds this can be as near as the best so far.
+    // No member of a cell whose flat gap exceeds this can be as near as the best so far (or,
+    // with the runner-up asked for, as near as the runner-up so far).
     // The helpers below are inlined (the search's state then stays in registers).
     auto bound = [&]() THRONG_INLINE {
+        if constexpr (kRunnerUp) {
+            return runnerUpSquare * kSquareSlack;
+        }
         return best >= 0 ? bestSquare * kSquareSlack : std::numeric_limits<float>::infinity();
     };
     auto visitCell = [&](int x, int z) THRONG_INLINE {
@@ -190,17 +271,10 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
             // the other way round).
             const engine::Vec3 v = m.position - from;
             const float square = v.x * v.x + v.y * v.y + v.z * v.z;
-            if (best >= 0 && square > bestSquare * kSquareSlack) {
+            if (square > bound()) {
                 continue;
             }
-            const float d = engine::Distance(m.position, from);
-            // The same pick as the scan of the list: the smallest distance, and among equal
-            // distances the earliest entry.
-            if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
-                best = m.index;
-                bestDistance = d;
-                bestSquare = square;
-            }
+            consider(m, square);
         }
     };
     // Along a row's occupied columns, from the point's column (or the nearest occupied one)
@@ -247,7 +321,15 @@ int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
             }
         }
     }
+    bestDistanceOut = bestDistance;
+    runnerUpOut = runnerUp;
+    runnerUpIndexOut = runnerUpIndex;
     return best;
 }
+
+template int NearestMemberGrid::Search<false>(const engine::Vec3&, int, int, float&, float&,
+                                              int&) const;
+template int NearestMemberGrid::Search<true>(const engine::Vec3&, int, int, float&, float&,
+                                             int&) const;
 
 }  // namespace game

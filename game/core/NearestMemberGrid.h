@@ -14,16 +14,36 @@ namespace game {
 
 class NearestMemberGrid {
 public:
+    // A live member: where it stood at the build, and its index in the list.
+    struct Member {
+        engine::Vec3 position;
+        int index;
+    };
+
     // Takes the members' positions now; dead entries are left out. Keeps its storage between
     // builds.
     void Build(const std::vector<engine::Ref<engine::Entity>>& members);
+    // The same from positions already taken, in list order; `listSize` is the length of the
+    // list they came from.
+    void Build(const std::vector<Member>& members, size_t listSize);
     // The list index of the member nearest to `from`, or -1 when the list had no live member.
     // `hint`, a list index (say the answer for a neighbouring point), only speeds the search up:
     // the answer is the same whatever it is.
     int Nearest(const engine::Vec3& from, int hint = -1) const;
+    // The same, also giving the answer's engine::Distance from `from`, and the member with the
+    // smallest distance of every other one (the runner-up: its list index and distance; -1 and
+    // infinity when there is none): how far ahead the answer is. `runnerUpHint`, like `hint`,
+    // only speeds the search up (say the runner-up for a neighbouring point).
+    int NearestWithRunnerUp(const engine::Vec3& from, int hint, int runnerUpHint,
+                            float& bestDistance, float& runnerUpDistance, int& runnerUpIndex) const;
 
 private:
-    int ScanAll(const engine::Vec3& from) const;
+    template <bool kRunnerUp>
+    int Search(const engine::Vec3& from, int hint, int runnerUpHint, float& bestDistance,
+               float& runnerUpDistance, int& runnerUpIndex) const;
+    void Bucket();
+    int ScanAll(const engine::Vec3& from, float& bestDistance, float& runnerUpDistance,
+                int& runnerUpIndex) const;
     // Squares of the gaps along x and z from a point to a column and to a row of cells: no
     // member of the cell is nearer than their sum allows.
     float GapX(int x, float fromX) const;
@@ -31,10 +51,6 @@ private:
     int CellX(float x) const;
     int CellZ(float z) const;
 
-    struct Member {
-        engine::Vec3 position;
-        int index;
-    };
     std::vector<Member> members_;  // live members in list order
     std::vector<int> entryOf_;     // per list index, its entry in members_ (-1: dead)
     std::vector<Member> byCell_;   // the same, grouped by cell, list order inside a cell

@@ -100,11 +100,14 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
         return;
     }
     // Each order asks the attacked leader for the member nearest to the one ordered. Nobody
-    // moves while the orders go out, so the attacked members are bucketed once (at the first
+    // moves while the orders go out, so the attacked members are taken once (at the first
     // order, right after the attacked leader joins the fight, as the first question would have
-    // it) and every order gets the answer the attacked leader would give.
+    // it) and every order gets the answer the attacked leader would give: the one it gave this
+    // member last time when that provably still holds (MemberIndex), else a search.
+    MemberIndex& index = _targetMaster->assaultIndex_;
     bool asked = false;
-    int nearest = -1;  // the last answer: members next in the list mostly stand side by side
+    // The last search's: members next in the list mostly stand side by side.
+    MemberIndex::Hints hint;
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
         // Hundreds of members sit all over memory: the ones a few orders ahead are fetched
         // early (the first lines of their entities, which hold the transform and the remembered
@@ -124,13 +127,14 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
         }
         if (!asked) {
             _targetMaster->JoinFight();
-            assaultGrid_.Build(_targetMaster->characterList);
+            index.Refresh(_targetMaster->characterList);
             asked = true;
         }
-        nearest = assaultGrid_.Nearest(member->Position(), nearest);
+        engine::Ref<engine::Entity> nearest =
+            index.Nearest(member->Position(), state->AssaultAnswer(), hint);
         state->StartToAttackState(
-            _targetMaster, nearest >= 0 ? _targetMaster->characterList[nearest]
-                                        : engine::Ref<engine::Entity>(&_targetMaster->GetEntity()));
+            _targetMaster,
+            nearest ? nearest : engine::Ref<engine::Entity>(&_targetMaster->GetEntity()));
     }
 }
 

@@ -10,7 +10,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
-#include "game/core/NearestMemberGrid.h"
+#include "game/core/MemberIndex.h"
 #include "game/core/Teams.h"
 
 namespace game {
@@ -71,10 +71,15 @@ protected:
     // The count label shows the members plus the leader itself.
     void UpdateCountLabel();
 
+public:
+    // This team's members as attackers' assault orders see them: how many answers were
+    // searched for and how many reused (MemberIndex).
+    const MemberIndex& AssaultIndex() const { return assaultIndex_; }
+
 private:
-    // The attacked team's members, bucketed once per assault order (nobody moves while the
-    // orders go out); kept for its storage.
-    NearestMemberGrid assaultGrid_;
+    // This team's members, refreshed at every assault order on it; the answers it gave are
+    // kept by the attackers' state scripts and reused while they provably hold.
+    MemberIndex assaultIndex_;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 #include "game/core/ISoldier.h"
+#include "game/core/MemberIndex.h"
 #include "game/crowd/CharacterStates.h"
 
 namespace engine {
@@ -42,6 +43,12 @@ public:
     engine::Ref<TeamMaster> targetMaster;
     engine::Ref<CharacterAttackManager> attackManager;
     engine::Ref<CharacterAnimationContoller> animationController;
+
+private:
+    // The last answer to this character's assault orders, next to the fields an order writes.
+    NearestAnswer assaultAnswer_;
+
+public:
     TeamInfoes* teamInfo = nullptr;
     engine::Ref<CharacterMovement> movementScript;
     // Death effects by team: 0 for characters recruited by the player's crowd circle, 1 for team
@@ -88,6 +95,8 @@ public:
     void CheckDiedMasterIsMine(TeamMaster* master);
     void BeginAttack();
     void ChangeToFollowState(TeamInfoes* _teamInfo);
+    // The last answer to this character's assault orders, kept for the attacked team's index.
+    NearestAnswer& AssaultAnswer() { return assaultAnswer_; }
 
 private:
     // The death effect for this character: 0 when the player's circle recruited it, 1 for team

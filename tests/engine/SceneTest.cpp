@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "support/EngineFixture.h"
 #include "support/Probe.h"
+#include "support/TestRng.h"
 
 using engine::Entity;
 using engine::Ref;
@@ -458,3 +460,98 @@ TEST_F(SceneTest, ParentingStopsAtTheDepthLimit) {
 }
 
 }  // namespace
+
+// The lookups by type are served from lists the scene keeps per type: they must answer as a pass
+// over every script in creation order would, as scripts come and go, switch on and off, and when
+// a type is first asked for half-way through.
+struct Face {  // an interface, as game scripts have
+    virtual ~Face() = default;
+    virtual int Which() const = 0;
+};
+struct FacedMarker : Marker, Face {
+    using Marker::Marker;
+    int Which() const override { return value; }
+};
+struct Plain : engine::Script {};
+
+TEST_F(SceneTest, LookupsByTypeAnswerAsAPassOverEveryScript) {
+    testing_support::TestRng rng(17);
+    struct Made {
+        engine::Ref<engine::Script> script;
+        int kind;  // 0 Marker, 1 OtherMarker, 2 FacedMarker, 3 a plain script
+    };
+    std::vector<Made> made;  // creation order
+    std::vector<Ref<Entity>> entities;
+    auto expected = [&](auto matches) {
+        std::vector<const engine::Script*> out;
+        for (const Made& m : made) {
+            if (m.script && m.script->IsActive() && matches(m.kind)) {
+                out.push_back(m.script.Get());
+            }
+        }
+        return out;
+    };
+    auto asScripts = [](const auto& refs) {
+        std::vector<const engine::Script*> out;
+        for (const auto& r : refs) {
+            out.push_back(dynamic_cast<const engine::Script*>(r.Get()));
+        }
+        return out;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int op = rng.Int(10);
+        if (op < 5 || entities.empty()) {
+            Entity& e = scene().CreateEntity("e");
+            entities.emplace_back(&e);
+            for (int k = rng.Int(3); k >= 0; --k) {
+                const int kind = rng.Int(4);
+                engine::Ref<engine::Script> s;
+                switch (kind) {
+                    case 0:
+                        s = e.AddComponent<Marker>(round);
+                        break;
+                    case 1:
+                        s = e.AddComponent<OtherMarker>(round);
+                        break;
+                    case 2:
+                        s = e.AddComponent<FacedMarker>(round);
+                        break;
+                    default:
+                        s = e.AddComponent<Plain>();
+                        break;
+                }
+                made.push_back(Made{s, kind});
+            }
+        } else {
+            const Ref<Entity> e =
+                entities[static_cast<size_t>(rng.Int(static_cast<int>(entities.size())))];
+            if (!e) {
+                continue;
+            }
+            if (op < 7) {
+                e->SetActive(!e->ActiveSelf());
+            } else if (op < 9) {
+                scene().Destroy(*e);
+            } else if (!e->Scripts().empty()) {
+                scene().Destroy(*e->Scripts()[static_cast<size_t>(
+                    rng.Int(static_cast<int>(e->Scripts().size())))]);
+            }
+        }
+        if (rng.Chance(0.3f)) {
+            Frame();
+        }
+        EXPECT_EQ(asScripts(scene().FindObjectsOfType<Marker>()),
+                  expected([](int k) { return k <= 2; }));
+        EXPECT_EQ(asScripts(scene().FindObjectsOfType<OtherMarker>()),
+                  expected([](int k) { return k == 1; }));
+        if (round >= 150) {  // first asked for half-way
+            EXPECT_EQ(asScripts(scene().FindObjectsOfType<Face>()),
+                      expected([](int k) { return k == 2; }));
+            const std::vector<const engine::Script*> faced = expected([](int k) { return k == 2; });
+            engine::Ref<Face> first = scene().FindObjectOfType<Face>();
+            EXPECT_EQ(first ? dynamic_cast<const engine::Script*>(first.Get()) : nullptr,
+                      faced.empty() ? nullptr : faced.front());
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // order of a big team then gives every member the target the attacked leader names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -37,6 +38,17 @@ int ScanNearest(const std::vector<Ref<Entity>>& members, const Vec3& from) {
         }
     }
     return best;
+}
+
+// The smallest distance of every live member but `best` (infinity when there is none).
+float ScanRunnerUp(const std::vector<Ref<Entity>>& members, const Vec3& from, int best) {
+    float runnerUp = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i] && static_cast<int>(i) != best) {
+            runnerUp = std::min(runnerUp, engine::Distance(members[i]->Position(), from));
+        }
+    }
+    return runnerUp;
 }
 
 enum class Shape { Spread, OneSpot, Line, CellCorners, Clumps };
@@ -127,6 +139,24 @@ TEST_F(NearestMemberGridTest, AnswersAsTheScanOfTheList) {
             // A hint (any entry, a dead one, one past the list) never changes the answer.
             const int hint = rng.Int(static_cast<int>(members.size()) + 2) - 1;
             ASSERT_EQ(grid.Nearest(from, hint), expected) << "hint " << hint;
+            // Asked with the runner-up: the same answer, its distance, and the next one's.
+            float best = 0.0f;
+            float runnerUp = 0.0f;
+            int runnerUpIndex = -1;
+            const int runnerUpHint = rng.Int(static_cast<int>(members.size()) + 2) - 1;
+            ASSERT_EQ(
+                grid.NearestWithRunnerUp(from, hint, runnerUpHint, best, runnerUp, runnerUpIndex),
+                expected);
+            if (expected >= 0) {
+                EXPECT_EQ(best, engine::Distance(members[expected]->Position(), from));
+            }
+            EXPECT_EQ(runnerUp, ScanRunnerUp(members, from, expected));
+            if (runnerUpIndex >= 0) {
+                EXPECT_NE(runnerUpIndex, expected);
+                EXPECT_EQ(engine::Distance(members[runnerUpIndex]->Position(), from), runnerUp);
+            } else {
+                EXPECT_EQ(runnerUp, std::numeric_limits<float>::infinity());
+            }
         }
     }
 }

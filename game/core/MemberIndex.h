@@ -1,0 +1,94 @@
+#pragma once
+// A team's members as an attacker's "which of them is nearest to me" sees them, kept from one
+// question to the next, so that an answer given once can be given again without a search while
+// it provably still holds.
+//
+// Every Refresh compares the list and the members' positions with those of the last one:
+//  - an entry added, or a living member taken out of the list (or the list reordered), starts a
+//    new layout: every answer given before is void;
+//  - members that moved only add the farthest move to the drift, the sum of those farthest
+//    moves: no member has moved farther since an answer than the drift has grown since.
+// An answer remembers how far the nearest member was and how far the next one (the runner-up)
+// was. Every other member may since have come nearer by what the members (drift) and the one
+// asking (its own move) may have moved; the nearest is as far as the last Refresh found it (or,
+// when the list has shifted under it, may have gone as far again). While it is still strictly
+// nearer than every other one can be, the plain scan of the list, whatever the list order,
+// picks it. Members that died or left the list only drop out of the running. A margin covers
+// the rounding of the distances.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "game/core/NearestMemberGrid.h"
+
+namespace game {
+
+class MemberIndex;
+
+// One attacker's last answer from one team's index.
+class NearestAnswer {
+public:
+    // The member it named, or none when there is no answer to reuse.
+    const engine::Ref<engine::Entity>& Member() const { return member_; }
+    void Forget() { member_.Reset(); }
+
+private:
+    friend class MemberIndex;
+    engine::Ref<engine::Entity> member_;
+    int listIndex_ = -1;  // its place in the list when answered
+    uint64_t layout_ = 0;
+    double drift_ = 0.0;
+    engine::Vec3 from_{0.0f};
+    float distance_ = 0.0f;
+    float runnerUp_ = 0.0f;
+};
+
+class MemberIndex {
+public:
+    // Takes the list as it stands now (see the top of the file).
+    void Refresh(const std::vector<engine::Ref<engine::Entity>>& members);
+
+    // List indexes of the last search's nearest member and runner-up.
+    struct Hints {
+        int nearest = -1;
+        int runnerUp = -1;
+    };
+
+    // The member of the list given to the last Refresh nearest to `from`, as the plain scan of
+    // that list picks it (the first live entry at the smallest engine::Distance), or none when
+    // the list has no live member. `answer` is the asker's last answer from this index: reused
+    // when it still holds, otherwise replaced by the new one. `hint` only speeds the search up
+    // (say the last search's, for a neighbouring asker); it becomes the search's, or stays as it
+    // was for an answer reused.
+    engine::Ref<engine::Entity> Nearest(const engine::Vec3& from, NearestAnswer& answer,
+                                        Hints& hint);
+
+    // How many answers were searched for and how many were reused, since the index was made.
+    uint64_t Searched() const { return searched_; }
+    uint64_t Reused() const { return reused_; }
+
+private:
+    static uint64_t NewLayout();
+    bool Holds(const NearestAnswer& answer, const engine::Vec3& from) const;
+
+    // The live members at the last Refresh, in list order, and where they stood.
+    std::vector<engine::Ref<engine::Entity>> refs_;
+    std::vector<NearestMemberGrid::Member> points_;
+    // The same while a Refresh compares the new list with them.
+    std::vector<engine::Ref<engine::Entity>> newRefs_;
+    std::vector<NearestMemberGrid::Member> newPoints_;
+    size_t listSize_ = 0;
+    std::vector<int> entryOf_;  // per list index, its place in refs_ (-1: dead)
+    NearestMemberGrid grid_;
+    bool gridStale_ = true;
+    // Layouts are numbered across all indexes, so an answer from another team's index (or from
+    // one gone since) never holds here.
+    uint64_t layout_ = NewLayout();
+    double drift_ = 0.0;
+    uint64_t searched_ = 0;
+    uint64_t reused_ = 0;
+};
+
+}  // namespace game
