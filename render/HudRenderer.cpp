@@ -578,6 +578,86 @@ void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
 
 namespace {
 
+const Color kFrontShade(0.02f, 0.03f, 0.08f, 0.62f);
+const Color kFrontPanel(0.09f, 0.11f, 0.2f, 0.96f);
+const Color kFrontButton(0.2f, 0.45f, 0.95f, 1.0f);
+const Color kFrontButtonOff(0.32f, 0.34f, 0.4f, 1.0f);
+const Color kFrontDanger(0.86f, 0.24f, 0.24f, 1.0f);
+const Color kGold(1.0f, 0.85f, 0.25f, 1.0f);
+
+// A cog: a disc with teeth round it and a hole, filling a square button.
+void DrawGear(Painter& painter, const PixelRect& r) {
+    const Vec2 c = r.Centre();
+    const float side = r.Size().x;
+    painter.RoundedRect(r, side * 0.25f, Color(0.05f, 0.06f, 0.12f, 0.7f));
+    const Color white(1.0f, 1.0f, 1.0f, 0.95f);
+    const float outer = side * 0.3f;
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * kPi * 0.25f;
+        const Vec2 d(std::cos(a), std::sin(a));
+        const Vec2 t(-d.y, d.x);
+        const Vec2 base = c + d * (outer * 0.8f);
+        const Vec2 tip = c + d * (outer * 1.28f);
+        const float half = side * 0.055f;
+        painter.Fan((base + tip) * 0.5f,
+                    {base + t * half, tip + t * half, tip - t * half, base - t * half}, white);
+    }
+    painter.Ring(c, outer, outer * 0.42f, white);
+}
+
+void DrawFront(Painter& painter, const FrontState& front, int widthPx, int heightPx) {
+    const float w = static_cast<float>(widthPx);
+    const float h = static_cast<float>(heightPx);
+    const FrontMapping m = FrontMapping::For(widthPx, heightPx);
+    const float s = m.scale;
+    const std::vector<FrontButton> buttons = FrontButtons(front, widthPx, heightPx);
+    if (front.screen != FrontScreen::None) {
+        painter.Rect(PixelRect{Vec2(0.0f), Vec2(w, h)}, kFrontShade);
+    }
+    if (front.screen == FrontScreen::Title) {
+        painter.Say("Throng", m.ToPixels(Vec2(540.0f, 560.0f)), 230.0f * s, kGold);
+        painter.Say("Level " + std::to_string(front.level), m.ToPixels(Vec2(540.0f, 780.0f)),
+                    84.0f * s, Color(1.0f));
+        const PixelRect play = m.ToPixels(PixelRect{Vec2(170.0f, 1300.0f), Vec2(910.0f, 1500.0f)});
+        painter.RoundedRect(play, 100.0f * s, kFrontButton);
+        painter.Caption(play, "Tap to play", 0.42f, Color(1.0f));
+    }
+    if (front.screen == FrontScreen::Settings || front.screen == FrontScreen::ConfirmReset) {
+        const PixelRect panel = FrontPanelRect(front.screen, widthPx, heightPx);
+        painter.RoundedRect(panel, 48.0f * s, kFrontPanel);
+        const char* heading =
+            front.screen == FrontScreen::Settings ? "Settings" : "Reset progress?";
+        const float headingY = front.screen == FrontScreen::Settings ? 530.0f : 820.0f;
+        painter.Say(heading, m.ToPixels(Vec2(540.0f, headingY)), 90.0f * s, Color(1.0f));
+        if (front.screen == FrontScreen::ConfirmReset) {
+            painter.Say("Your levels start again from level 1", m.ToPixels(Vec2(540.0f, 910.0f)),
+                        40.0f * s, Color(0.85f, 0.88f, 1.0f, 1.0f), false);
+        }
+    }
+    for (const FrontButton& b : buttons) {
+        switch (b.action) {
+            case FrontAction::OpenSettings:
+                DrawGear(painter, b.rect);
+                break;
+            case FrontAction::Play:
+                break;  // the whole window; its caption is drawn above
+            default: {
+                const bool off = (b.action == FrontAction::ToggleSound && !front.soundOn) ||
+                                 (b.action == FrontAction::ToggleMusic && !front.musicOn) ||
+                                 (b.action == FrontAction::ToggleVibration && !front.vibrationOn);
+                const bool danger =
+                    b.action == FrontAction::AskReset || b.action == FrontAction::ConfirmReset;
+                painter.RoundedRect(b.rect, 36.0f * s,
+                                    danger ? kFrontDanger
+                                    : off  ? kFrontButtonOff
+                                           : kFrontButton);
+                painter.Caption(b.rect, b.text, 0.4f, Color(1.0f));
+                break;
+            }
+        }
+    }
+}
+
 // How long the goal shows at a level's start, and how long a hit flashes, in game seconds.
 constexpr float kGoalSeconds = 4.0f;
 constexpr float kHitFlashSeconds = 0.45f;
@@ -738,6 +818,10 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     // Farthest first, so that nearer labels draw over farther ones where they still touch.
     std::sort(world.begin(), world.end(),
               [](const auto& a, const auto& b) { return a.depth > b.depth; });
+    // Under the title the arena shows bare.
+    if (front_.screen == FrontScreen::Title) {
+        world.clear();
+    }
     for (const PlacedWorldLabel& label : world) {
         painter.OutlinedText(label.layout);
         painter.OutlinedText(label.followers);
@@ -753,7 +837,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     for (const auto& [row, colour] : facts.scoreboardRows) {
         extras.rowChips[row] = colour;
     }
-    for (engine::Canvas* canvas : canvases) {
+    const bool title = front_.screen == FrontScreen::Title;
+    for (engine::Canvas* canvas : title ? std::vector<engine::Canvas*>{} : canvases) {
         const CanvasMapping mapping = MapCanvas(canvas, widthPx, heightPx);
         DrawCanvasEntity(painter, font_, canvas->GetEntity(), mapping, WidgetTransform{}, extras);
     }
@@ -762,7 +847,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     const float s = uiMapping.scale;
 
     // The goal at the level's start, once the help is out of the way; it pops in and fades.
-    const bool playing = !facts.helpOpen && !facts.endPanelShown && !paused;
+    const bool playing =
+        !facts.helpOpen && !facts.endPanelShown && !paused && front_.screen == FrontScreen::None;
     const bool goalShows = playing && !facts.levelEnded;
     std::vector<PixelRect> keepOut = CanvasKeepOut(scene, widthPx, heightPx);
     const float sinceStart = now - levelStart_;
@@ -887,6 +973,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
                      Color(1.0f, 1.0f, 1.0f, 0.6f));
         painter.Disc(joystick.knob, r * 0.38f, Color(1.0f, 1.0f, 1.0f, 0.8f));
     }
+
+    DrawFront(painter, front_, widthPx, heightPx);
 
     // The automatic pause says so, and how to go on.
     if (paused) {

@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "render/CameraView.h"
 #include "render/Font.h"
+#include "render/FrontScreens.h"
 #include "render/JoystickOverlay.h"
 #include "render/RenderStats.h"
 
@@ -45,6 +46,10 @@ public:
     // `paused`: the game is paused (the window lost focus) and says so over everything.
     void Draw(const engine::Scene& scene, const CameraView& camera, int widthPx, int heightPx,
               const JoystickOverlay& joystick, bool paused = false);
+    // The front end's screen to draw over everything (render/FrontScreens.h): the title hides
+    // the level's canvases (its help panel shows after the title), the settings panel covers
+    // them; during play only the gear button shows.
+    void SetFront(const FrontState& front) { front_ = front; }
     const RenderStats& Stats() const { return stats_; }
 
     // The active, visible button under a pixel (origin top left), or none; for taps.
@@ -70,6 +75,7 @@ private:
     uint64_t level_ = 0;
     float levelStart_ = 0.0f;
     std::unordered_map<uint64_t, Health> health_;
+    FrontState front_;
 };
 
 }  // namespace render

@@ -8,15 +8,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/services/Audio.h"
+#include "engine/services/Haptics.h"
+#include "engine/store/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
+#include "game/core/PreloadLevel.h"
 #include "game/hud/HelpPanel.h"
 #include "render/CameraView.h"
 #include "render/Screenshot.h"
 
 namespace render {
 
-PlayLoop::PlayLoop(engine::Engine& engine) : engine_(engine) {}
+PlayLoop::PlayLoop(engine::Engine& engine) : engine_(engine), front_(engine) {}
 
 PlayLoop::~PlayLoop() {
     Close();
@@ -58,6 +61,7 @@ bool PlayLoop::Open(const PlayLoopOptions& options, std::string& error) {
     paused_ = false;
     quit_ = false;
     stick_.ReleaseAll();
+    front_.Start(options.title);
     engine::Log::Info(
         "window " + std::to_string(options.width) + " x " + std::to_string(options.height) +
         " (drawable " + std::to_string(window_.DrawableWidth()) + " x " +
@@ -77,6 +81,13 @@ void PlayLoop::Close() {
 
 void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int heightPx) {
     if (event.phase == engine::PointerPhase::Down && !stick_.Tracks(event.id)) {
+        if (front_.Tap(event.position, widthPx, heightPx)) {
+            // The touches under way belong to the level, which may now hold.
+            if (front_.Holds()) {
+                stick_.ReleaseAll();
+            }
+            return;
+        }
         engine::Scene& scene = engine_.ActiveScene();
         if (engine::Button* button = hud_->ButtonAt(scene, event.position, widthPx, heightPx)) {
             button->Tap();
@@ -156,6 +167,7 @@ void PlayLoop::Draw(int widthPx, int heightPx) {
     const CameraView camera =
         MainCameraView(scene, static_cast<float>(widthPx) / static_cast<float>(heightPx));
     world_->Draw(scene, camera, widthPx, heightPx);
+    hud_->SetFront(front_.State());
     hud_->Draw(scene, camera, widthPx, heightPx, Overlay(), paused_);
 }
 
@@ -221,9 +233,15 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
         return StepResult::Finished;
     }
     const bool drawable = width > 0 && height > 0 && !window_.Minimized();
-    // The open help panel holds the game for a player to read it; a pilot reads no help.
+    // A pilot passes the title at once (it is no player to tap it).
+    if (pilot_) {
+        front_.PassTitle();
+    }
+    // The front end's screens hold the game, the title before all: the level's help shows after
+    // its tap. The open help panel holds the game for a player to read it; a pilot reads no help.
+    const bool frontHolds = front_.Holds();
     const bool helpHolds = !pilot_ && game::HelpPanelOpen();
-    const bool play = (fixed || !paused_) && !helpHolds;
+    const bool play = (fixed || !paused_) && !helpHolds && !frontHolds;
     if (!fixed && !drawable) {
         last_ = Clock::now();
         return StepResult::Idle;
