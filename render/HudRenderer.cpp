@@ -605,6 +605,43 @@ void DrawGear(Painter& painter, const PixelRect& r) {
     painter.Ring(c, outer, outer * 0.42f, white);
 }
 
+// Confetti `t` seconds after the win: pieces of five colours fall from above the window's top,
+// swaying and turning, fading out over the burst's last third.
+void DrawConfetti(Painter& painter, float t, int count, float w, float h) {
+    static const Color kColours[] = {{1.0f, 0.3f, 0.35f, 1.0f},
+                                     {1.0f, 0.85f, 0.2f, 1.0f},
+                                     {0.3f, 0.8f, 1.0f, 1.0f},
+                                     {0.45f, 0.95f, 0.4f, 1.0f},
+                                     {0.85f, 0.45f, 1.0f, 1.0f}};
+    const float life = Juice::kConfettiSeconds;
+    const float fade = std::clamp(3.0f * (1.0f - t / life), 0.0f, 1.0f);
+    const float piece = std::max(w, h) * 0.012f;
+    uint32_t state = 0x9e3779b9u;
+    auto unit = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < count; ++i) {
+        const float x0 = unit() * w;
+        const float delay = unit() * 0.4f;
+        const float speed = h * (0.45f + 0.5f * unit());
+        const float sway = piece * (1.5f + 2.0f * unit());
+        const float spin = 4.0f + 8.0f * unit();
+        Color c = kColours[i % 5];
+        c.w = fade;
+        const float age = t - delay;
+        if (age < 0.0f) {
+            continue;
+        }
+        const Vec2 at(x0 + sway * std::sin(age * 5.0f + static_cast<float>(i)),
+                      -piece * 2.0f + speed * age);
+        const float a = age * spin;
+        const Vec2 u(std::cos(a) * piece, std::sin(a) * piece);
+        const Vec2 v(-std::sin(a) * piece * 0.45f, std::cos(a) * piece * 0.45f);
+        painter.Fan(at, {at - u - v, at + u - v, at + u + v, at - u + v}, c);
+    }
+}
+
 void DrawFront(Painter& painter, const FrontState& front, int widthPx, int heightPx) {
     const float w = static_cast<float>(widthPx);
     const float h = static_cast<float>(heightPx);
@@ -731,6 +768,7 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     const HudFacts facts = GatherHudFacts(scene);
     const float now = engine::Time::time();
     Remember(facts, now);
+    juice_.Update(facts, now);
 
     // World-space labels, under the canvas, stacked so that none covers another.
     std::vector<PlacedWorldLabel> world;
@@ -750,8 +788,15 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
         PlacedWorldLabel label;
         label.depth = clip.w;
         const Vec2 pixel((clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h);
+        // A leader's count pops when it changes.
+        float pop = 1.0f;
+        for (const LeaderFacts& l : facts.leaders) {
+            if (l.countLabel == &e) {
+                pop = juice_.CountScale(l.id, now);
+            }
+        }
         const float pixelsPerUnit =
-            kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
+            pop * kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
         label.layout =
             font_.Layout(runs, pixelsPerUnit, TextBox{pixel, pixel, TextAlign::Center, false});
         label.box = BoxOf(label.layout);
@@ -819,7 +864,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     std::sort(world.begin(), world.end(),
               [](const auto& a, const auto& b) { return a.depth > b.depth; });
     // Under the title the arena shows bare.
-    if (front_.screen == FrontScreen::Title) {
+    const bool title = front_ && front_->screen == FrontScreen::Title;
+    if (title) {
         world.clear();
     }
     for (const PlacedWorldLabel& label : world) {
@@ -837,7 +883,6 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     for (const auto& [row, colour] : facts.scoreboardRows) {
         extras.rowChips[row] = colour;
     }
-    const bool title = front_.screen == FrontScreen::Title;
     for (engine::Canvas* canvas : title ? std::vector<engine::Canvas*>{} : canvases) {
         const CanvasMapping mapping = MapCanvas(canvas, widthPx, heightPx);
         DrawCanvasEntity(painter, font_, canvas->GetEntity(), mapping, WidgetTransform{}, extras);
@@ -847,8 +892,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     const float s = uiMapping.scale;
 
     // The goal at the level's start, once the help is out of the way; it pops in and fades.
-    const bool playing =
-        !facts.helpOpen && !facts.endPanelShown && !paused && front_.screen == FrontScreen::None;
+    const bool playing = !facts.helpOpen && !facts.endPanelShown && !paused &&
+                         (!front_ || front_->screen == FrontScreen::None);
     const bool goalShows = playing && !facts.levelEnded;
     std::vector<PixelRect> keepOut = CanvasKeepOut(scene, widthPx, heightPx);
     const float sinceStart = now - levelStart_;
@@ -974,7 +1019,14 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
         painter.Disc(joystick.knob, r * 0.38f, Color(1.0f, 1.0f, 1.0f, 0.8f));
     }
 
-    DrawFront(painter, front_, widthPx, heightPx);
+    for (const CosmeticBurst& b : juice_.Bursts()) {
+        if (b.confetti) {
+            DrawConfetti(painter, now - b.start, b.count, w, h);
+        }
+    }
+    if (front_) {
+        DrawFront(painter, *front_, widthPx, heightPx);
+    }
 
     // The automatic pause says so, and how to go on.
     if (paused) {

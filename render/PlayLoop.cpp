@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/services/Audio.h"
-#include "engine/services/Haptics.h"
-#include "engine/store/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
-#include "game/core/PreloadLevel.h"
 #include "game/hud/HelpPanel.h"
 #include "render/CameraView.h"
 #include "render/Screenshot.h"
@@ -164,8 +163,17 @@ JoystickOverlay PlayLoop::Overlay() const {
 
 void PlayLoop::Draw(int widthPx, int heightPx) {
     engine::Scene& scene = engine_.ActiveScene();
-    const CameraView camera =
+    CameraView camera =
         MainCameraView(scene, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+    // The HUD's feedback of the frames so far: a shake moves the whole view a little (in device
+    // units, so the world and its labels move together), bursts join the 3D pass.
+    const Juice& juice = hud_->Feedback();
+    const engine::Vec2 shake = juice.Shake(engine::Time::time());
+    if (shake != engine::Vec2(0.0f)) {
+        camera.viewProjection = glm::translate(glm::mat4(1.0f), glm::vec3(shake.x, shake.y, 0.0f)) *
+                                camera.viewProjection;
+    }
+    world_->SetCosmeticBursts(juice.Bursts());
     world_->Draw(scene, camera, widthPx, heightPx);
     hud_->SetFront(front_.State());
     hud_->Draw(scene, camera, widthPx, heightPx, Overlay(), paused_);
