@@ -263,7 +263,9 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
         "(the progress is saved). F12 saves a screenshot into the data folder's ScreenShots\n"
         "folder when that folder exists. SDL_VIDEODRIVER=offscreen renders with no display.\n"
         "Sound plays on the default audio device (none: a warning, and silence; --frames runs\n"
-        "are silent); the store keys SoundOn and MusicOn switch effects and music off with 0.\n"
+        "are silent); the store keys SoundOn and MusicOn switch effects and music off with 0,\n"
+        "VibrationOn the vibration. The game opens on its title (tap to play; --autopilot and\n"
+        "--scene skip it); the gear button opens the settings, which hold the game while open.\n"
         "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");
 
     SweepOptions sweep;
@@ -310,7 +312,8 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     prefsCmd->footer(
         "Keys are 1 to 128 printable ASCII characters; values are whole numbers in the 32-bit "
         "range.\nThe game's keys: \"level\" (the next level to play), \"Tutorial\", and the sound\n"
-        "settings \"SoundOn\" and \"MusicOn\" (0: off; absent or any other value: on).\n"
+        "settings \"SoundOn\" and \"MusicOn\" and the vibration setting \"VibrationOn\"\n"
+        "(0: off; absent or any other value: on).\n"
         "Exit 0 when done; 1 when get or delete finds no such key, or the store cannot be "
         "saved;\n2 for a bad key, value or arguments (the file is left as it was).");
     CLI::App* listCmd = prefsCmd->add_subcommand("list", "Print every key=value line, sorted");

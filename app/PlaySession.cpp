@@ -53,6 +53,9 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
     loopOptions.height = options.height;
     loopOptions.frames = options.frames;
     loopOptions.screenshotFile = options.screenshotFile;
+    // The game opens on its title; one scene file played on its own (a developer's look at a
+    // scene) goes straight to it.
+    loopOptions.title = options.sceneFile.empty();
     loopOptions.fontFile = std::filesystem::path(options.assets) / "fonts" / "DejaVuSans.ttf";
     std::string error;
     if (!loop_->Open(loopOptions, error)) {

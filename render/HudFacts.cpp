@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/RichLabel.h"
+#include "game/arena/Multiplier.h"
 #include "game/arena/Tower.h"
 #include "game/core/GameManager.h"
 #include "game/core/HeadsUpText.h"
@@ -84,7 +85,14 @@ HudFacts GatherHudFacts(const engine::Scene& scene) {
     const engine::Ref<game::UIManager>& ui = game::UIManager::instance;
     if (ui) {
         facts.level = ui->GetEntity().InstanceId();
-        facts.endPanelShown = Shows(ui->levelCompletePanel) || Shows(ui->levelFailedPanel);
+        facts.wonPanelShown = Shows(ui->levelCompletePanel);
+        facts.endPanelShown = facts.wonPanelShown || Shows(ui->levelFailedPanel);
+    }
+    for (const engine::Ref<game::Multiplier>& gate : scene.FindObjectsOfType<game::Multiplier>()) {
+        if (gate && gate->GetEntity().ActiveInHierarchy()) {
+            facts.gates.push_back(GateFacts{gate->GetEntity().InstanceId(),
+                                            gate->GetEntity().Position(), gate->IsTaken()});
+        }
     }
     facts.helpOpen = game::HelpPanelOpen();
     const engine::Ref<game::GameManager>& match = game::GameManager::Instance();

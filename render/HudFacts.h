@@ -40,6 +40,14 @@ struct FollowerFacts {
     engine::Color color{1.0f};
 };
 
+// A multiplier gate still standing in the arena.
+struct GateFacts {
+    uint64_t id = 0;
+    engine::Vec3 position{0.0f};
+    // A leader has taken it (it is destroyed a moment later).
+    bool taken = false;
+};
+
 struct HudFacts {
     // Living leaders in registration order.
     std::vector<LeaderFacts> leaders;
@@ -56,6 +64,9 @@ struct HudFacts {
     bool helpOpen = false;
     // The level-complete or level-failed panel shows.
     bool endPanelShown = false;
+    // The level-complete panel shows.
+    bool wonPanelShown = false;
+    std::vector<GateFacts> gates;
     // The match has been won or lost (its panel follows a moment later).
     bool levelEnded = false;
 

@@ -578,6 +578,123 @@ void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
 
 namespace {
 
+const Color kFrontShade(0.02f, 0.03f, 0.08f, 0.62f);
+const Color kFrontPanel(0.09f, 0.11f, 0.2f, 0.96f);
+const Color kFrontButton(0.2f, 0.45f, 0.95f, 1.0f);
+const Color kFrontButtonOff(0.32f, 0.34f, 0.4f, 1.0f);
+const Color kFrontDanger(0.86f, 0.24f, 0.24f, 1.0f);
+const Color kGold(1.0f, 0.85f, 0.25f, 1.0f);
+
+// A cog: a disc with teeth round it and a hole, filling a square button.
+void DrawGear(Painter& painter, const PixelRect& r) {
+    const Vec2 c = r.Centre();
+    const float side = r.Size().x;
+    painter.RoundedRect(r, side * 0.25f, Color(0.05f, 0.06f, 0.12f, 0.7f));
+    const Color white(1.0f, 1.0f, 1.0f, 0.95f);
+    const float outer = side * 0.3f;
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * kPi * 0.25f;
+        const Vec2 d(std::cos(a), std::sin(a));
+        const Vec2 t(-d.y, d.x);
+        const Vec2 base = c + d * (outer * 0.8f);
+        const Vec2 tip = c + d * (outer * 1.28f);
+        const float half = side * 0.055f;
+        painter.Fan((base + tip) * 0.5f,
+                    {base + t * half, tip + t * half, tip - t * half, base - t * half}, white);
+    }
+    painter.Ring(c, outer, outer * 0.42f, white);
+}
+
+// Confetti `t` seconds after the win: pieces of five colours fall from above the window's top,
+// swaying and turning, fading out over the burst's last third.
+void DrawConfetti(Painter& painter, float t, int count, float w, float h) {
+    static const Color kColours[] = {{1.0f, 0.3f, 0.35f, 1.0f},
+                                     {1.0f, 0.85f, 0.2f, 1.0f},
+                                     {0.3f, 0.8f, 1.0f, 1.0f},
+                                     {0.45f, 0.95f, 0.4f, 1.0f},
+                                     {0.85f, 0.45f, 1.0f, 1.0f}};
+    const float life = Juice::kConfettiSeconds;
+    const float fade = std::clamp(3.0f * (1.0f - t / life), 0.0f, 1.0f);
+    const float piece = std::max(w, h) * 0.012f;
+    uint32_t state = 0x9e3779b9u;
+    auto unit = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < count; ++i) {
+        const float x0 = unit() * w;
+        const float delay = unit() * 0.4f;
+        const float speed = h * (0.45f + 0.5f * unit());
+        const float sway = piece * (1.5f + 2.0f * unit());
+        const float spin = 4.0f + 8.0f * unit();
+        Color c = kColours[i % 5];
+        c.w = fade;
+        const float age = t - delay;
+        if (age < 0.0f) {
+            continue;
+        }
+        const Vec2 at(x0 + sway * std::sin(age * 5.0f + static_cast<float>(i)),
+                      -piece * 2.0f + speed * age);
+        const float a = age * spin;
+        const Vec2 u(std::cos(a) * piece, std::sin(a) * piece);
+        const Vec2 v(-std::sin(a) * piece * 0.45f, std::cos(a) * piece * 0.45f);
+        painter.Fan(at, {at - u - v, at + u - v, at + u + v, at - u + v}, c);
+    }
+}
+
+void DrawFront(Painter& painter, const FrontState& front, int widthPx, int heightPx) {
+    const float w = static_cast<float>(widthPx);
+    const float h = static_cast<float>(heightPx);
+    const FrontMapping m = FrontMapping::For(widthPx, heightPx);
+    const float s = m.scale;
+    const std::vector<FrontButton> buttons = FrontButtons(front, widthPx, heightPx);
+    if (front.screen != FrontScreen::None) {
+        painter.Rect(PixelRect{Vec2(0.0f), Vec2(w, h)}, kFrontShade);
+    }
+    if (front.screen == FrontScreen::Title) {
+        painter.Say("Throng", m.ToPixels(Vec2(540.0f, 560.0f)), 230.0f * s, kGold);
+        painter.Say("Level " + std::to_string(front.level), m.ToPixels(Vec2(540.0f, 780.0f)),
+                    84.0f * s, Color(1.0f));
+        const PixelRect play = m.ToPixels(PixelRect{Vec2(170.0f, 1300.0f), Vec2(910.0f, 1500.0f)});
+        painter.RoundedRect(play, 100.0f * s, kFrontButton);
+        painter.Caption(play, "Tap to play", 0.42f, Color(1.0f));
+    }
+    if (front.screen == FrontScreen::Settings || front.screen == FrontScreen::ConfirmReset) {
+        const PixelRect panel = FrontPanelRect(front.screen, widthPx, heightPx);
+        painter.RoundedRect(panel, 48.0f * s, kFrontPanel);
+        const char* heading =
+            front.screen == FrontScreen::Settings ? "Settings" : "Reset progress?";
+        const float headingY = front.screen == FrontScreen::Settings ? 530.0f : 820.0f;
+        painter.Say(heading, m.ToPixels(Vec2(540.0f, headingY)), 90.0f * s, Color(1.0f));
+        if (front.screen == FrontScreen::ConfirmReset) {
+            painter.Say("Your levels start again from level 1", m.ToPixels(Vec2(540.0f, 910.0f)),
+                        40.0f * s, Color(0.85f, 0.88f, 1.0f, 1.0f), false);
+        }
+    }
+    for (const FrontButton& b : buttons) {
+        switch (b.action) {
+            case FrontAction::OpenSettings:
+                DrawGear(painter, b.rect);
+                break;
+            case FrontAction::Play:
+                break;  // the whole window; its caption is drawn above
+            default: {
+                const bool off = (b.action == FrontAction::ToggleSound && !front.soundOn) ||
+                                 (b.action == FrontAction::ToggleMusic && !front.musicOn) ||
+                                 (b.action == FrontAction::ToggleVibration && !front.vibrationOn);
+                const bool danger =
+                    b.action == FrontAction::AskReset || b.action == FrontAction::ConfirmReset;
+                painter.RoundedRect(b.rect, 36.0f * s,
+                                    danger ? kFrontDanger
+                                    : off  ? kFrontButtonOff
+                                           : kFrontButton);
+                painter.Caption(b.rect, b.text, 0.4f, Color(1.0f));
+                break;
+            }
+        }
+    }
+}
+
 // How long the goal shows at a level's start, and how long a hit flashes, in game seconds.
 constexpr float kGoalSeconds = 4.0f;
 constexpr float kHitFlashSeconds = 0.45f;
@@ -651,6 +768,7 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     const HudFacts facts = GatherHudFacts(scene);
     const float now = engine::Time::time();
     Remember(facts, now);
+    juice_.Update(facts, now);
 
     // World-space labels, under the canvas, stacked so that none covers another.
     std::vector<PlacedWorldLabel> world;
@@ -670,8 +788,15 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
         PlacedWorldLabel label;
         label.depth = clip.w;
         const Vec2 pixel((clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h);
+        // A leader's count pops when it changes.
+        float pop = 1.0f;
+        for (const LeaderFacts& l : facts.leaders) {
+            if (l.countLabel == &e) {
+                pop = juice_.CountScale(l.id, now);
+            }
+        }
         const float pixelsPerUnit =
-            kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
+            pop * kWorldUnitsPerFontUnit * camera.projection[1][1] * 0.5f * h / clip.w;
         label.layout =
             font_.Layout(runs, pixelsPerUnit, TextBox{pixel, pixel, TextAlign::Center, false});
         label.box = BoxOf(label.layout);
@@ -738,6 +863,11 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     // Farthest first, so that nearer labels draw over farther ones where they still touch.
     std::sort(world.begin(), world.end(),
               [](const auto& a, const auto& b) { return a.depth > b.depth; });
+    // Under the title the arena shows bare.
+    const bool title = front_ && front_->screen == FrontScreen::Title;
+    if (title) {
+        world.clear();
+    }
     for (const PlacedWorldLabel& label : world) {
         painter.OutlinedText(label.layout);
         painter.OutlinedText(label.followers);
@@ -753,7 +883,7 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     for (const auto& [row, colour] : facts.scoreboardRows) {
         extras.rowChips[row] = colour;
     }
-    for (engine::Canvas* canvas : canvases) {
+    for (engine::Canvas* canvas : title ? std::vector<engine::Canvas*>{} : canvases) {
         const CanvasMapping mapping = MapCanvas(canvas, widthPx, heightPx);
         DrawCanvasEntity(painter, font_, canvas->GetEntity(), mapping, WidgetTransform{}, extras);
     }
@@ -762,7 +892,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     const float s = uiMapping.scale;
 
     // The goal at the level's start, once the help is out of the way; it pops in and fades.
-    const bool playing = !facts.helpOpen && !facts.endPanelShown && !paused;
+    const bool playing = !facts.helpOpen && !facts.endPanelShown && !paused &&
+                         (!front_ || front_->screen == FrontScreen::None);
     const bool goalShows = playing && !facts.levelEnded;
     std::vector<PixelRect> keepOut = CanvasKeepOut(scene, widthPx, heightPx);
     const float sinceStart = now - levelStart_;
@@ -886,6 +1017,15 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
         painter.Ring(joystick.center, r, r - std::max(2.0f, r * 0.07f),
                      Color(1.0f, 1.0f, 1.0f, 0.6f));
         painter.Disc(joystick.knob, r * 0.38f, Color(1.0f, 1.0f, 1.0f, 0.8f));
+    }
+
+    for (const CosmeticBurst& b : juice_.Bursts()) {
+        if (b.confetti) {
+            DrawConfetti(painter, now - b.start, b.count, w, h);
+        }
+    }
+    if (front_) {
+        DrawFront(painter, *front_, widthPx, heightPx);
     }
 
     // The automatic pause says so, and how to go on.

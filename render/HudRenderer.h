@@ -7,13 +7,16 @@
 // labels it shows.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "engine/core/Math.h"
 #include "render/CameraView.h"
 #include "render/Font.h"
+#include "render/FrontScreens.h"
 #include "render/JoystickOverlay.h"
+#include "render/Juice.h"
 #include "render/RenderStats.h"
 
 namespace engine {
@@ -45,7 +48,15 @@ public:
     // `paused`: the game is paused (the window lost focus) and says so over everything.
     void Draw(const engine::Scene& scene, const CameraView& camera, int widthPx, int heightPx,
               const JoystickOverlay& joystick, bool paused = false);
+    // The front end's screen to draw over everything (render/FrontScreens.h): the title hides
+    // the level's canvases (its help panel shows after the title), the settings panel covers
+    // them; during play only the gear button shows. Without a call none of them is drawn (a
+    // HUD drawn by itself, as in a test or a still).
+    void SetFront(const FrontState& front) { front_ = front; }
     const RenderStats& Stats() const { return stats_; }
+    // The cosmetic feedback read from the frames drawn so far (render/Juice.h): the view's shake
+    // and the bursts for the next frame's 3D pass.
+    const Juice& Feedback() const { return juice_; }
 
     // The active, visible button under a pixel (origin top left), or none; for taps.
     engine::Button* ButtonAt(const engine::Scene& scene, engine::Vec2 pixel, int widthPx,
@@ -70,6 +81,8 @@ private:
     uint64_t level_ = 0;
     float levelStart_ = 0.0f;
     std::unordered_map<uint64_t, Health> health_;
+    std::optional<FrontState> front_;
+    Juice juice_;
 };
 
 }  // namespace render

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/services/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
@@ -16,7 +18,7 @@
 
 namespace render {
 
-PlayLoop::PlayLoop(engine::Engine& engine) : engine_(engine) {}
+PlayLoop::PlayLoop(engine::Engine& engine) : engine_(engine), front_(engine) {}
 
 PlayLoop::~PlayLoop() {
     Close();
@@ -58,6 +60,7 @@ bool PlayLoop::Open(const PlayLoopOptions& options, std::string& error) {
     paused_ = false;
     quit_ = false;
     stick_.ReleaseAll();
+    front_.Start(options.title);
     engine::Log::Info(
         "window " + std::to_string(options.width) + " x " + std::to_string(options.height) +
         " (drawable " + std::to_string(window_.DrawableWidth()) + " x " +
@@ -77,6 +80,13 @@ void PlayLoop::Close() {
 
 void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int heightPx) {
     if (event.phase == engine::PointerPhase::Down && !stick_.Tracks(event.id)) {
+        if (front_.Tap(event.position, widthPx, heightPx)) {
+            // The touches under way belong to the level, which may now hold.
+            if (front_.Holds()) {
+                stick_.ReleaseAll();
+            }
+            return;
+        }
         engine::Scene& scene = engine_.ActiveScene();
         if (engine::Button* button = hud_->ButtonAt(scene, event.position, widthPx, heightPx)) {
             button->Tap();
@@ -153,9 +163,19 @@ JoystickOverlay PlayLoop::Overlay() const {
 
 void PlayLoop::Draw(int widthPx, int heightPx) {
     engine::Scene& scene = engine_.ActiveScene();
-    const CameraView camera =
+    CameraView camera =
         MainCameraView(scene, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+    // The HUD's feedback of the frames so far: a shake moves the whole view a little (in device
+    // units, so the world and its labels move together), bursts join the 3D pass.
+    const Juice& juice = hud_->Feedback();
+    const engine::Vec2 shake = juice.Shake(engine::Time::time());
+    if (shake != engine::Vec2(0.0f)) {
+        camera.viewProjection = glm::translate(glm::mat4(1.0f), glm::vec3(shake.x, shake.y, 0.0f)) *
+                                camera.viewProjection;
+    }
+    world_->SetCosmeticBursts(juice.Bursts());
     world_->Draw(scene, camera, widthPx, heightPx);
+    hud_->SetFront(front_.State());
     hud_->Draw(scene, camera, widthPx, heightPx, Overlay(), paused_);
 }
 
@@ -221,9 +241,15 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
         return StepResult::Finished;
     }
     const bool drawable = width > 0 && height > 0 && !window_.Minimized();
-    // The open help panel holds the game for a player to read it; a pilot reads no help.
+    // A pilot passes the title at once (it is no player to tap it).
+    if (pilot_) {
+        front_.PassTitle();
+    }
+    // The front end's screens hold the game, the title before all: the level's help shows after
+    // its tap. The open help panel holds the game for a player to read it; a pilot reads no help.
+    const bool frontHolds = front_.Holds();
     const bool helpHolds = !pilot_ && game::HelpPanelOpen();
-    const bool play = (fixed || !paused_) && !helpHolds;
+    const bool play = (fixed || !paused_) && !helpHolds && !frontHolds;
     if (!fixed && !drawable) {
         last_ = Clock::now();
         return StepResult::Idle;

@@ -13,6 +13,10 @@
 // reads no help. The close button and Escape end Run; F12 saves a screenshot into the data folder
 // (render/Screenshot.h).
 //
+// The front end's own screens (render/FrontScreens.h) hold the game the same way: the title at
+// the start until a tap, and the settings panel (the gear button, on the title or during play)
+// while it is open. Their taps go to them alone and never steer.
+//
 // For tests and recordings, `frames` above zero plays exactly that many frames of a fixed
 // 1/60 s each, as fast as it can (no pacing, no pause for focus; frames held by the help panel
 // count), and saves the last one to `screenshotFile` when that is given.
@@ -28,6 +32,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/ui/FloatingJoystick.h"
+#include "render/FrontEnd.h"
 #include "render/HudRenderer.h"
 #include "render/JoystickOverlay.h"
 #include "render/SceneRenderer.h"
@@ -46,6 +51,9 @@ struct PlayLoopOptions {
     int frames = 0;  // 0: until quit
     std::filesystem::path screenshotFile;
     std::filesystem::path fontFile;
+    // Opens on the title screen (render/FrontScreens.h), which holds the level until a tap; a
+    // pilot passes it at once.
+    bool title = false;
 };
 
 // What a run of the loop measured: frames played, and the average wall-clock cost of one
@@ -109,6 +117,8 @@ public:
 
     const PlayStats& Stats() const { return stats_; }
     bool Paused() const { return paused_; }
+    // The front end's screen showing (None while the level plays).
+    bool FrontHolds() const { return front_.Holds(); }
     engine::Engine& GetEngine() { return engine_; }
     int DrawableWidth() const { return window_.DrawableWidth(); }
     int DrawableHeight() const { return window_.DrawableHeight(); }
@@ -138,6 +148,7 @@ private:
     bool paused_ = false;
     bool quit_ = false;
     bool sceneHasStick_ = false;
+    FrontEnd front_;
     PlayStats stats_;
     // The run's clocks and the sums behind the stats' averages.
     std::chrono::steady_clock::time_point last_;

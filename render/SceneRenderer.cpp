@@ -277,6 +277,14 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
             Visit(*e, world, nullptr);
         }
     }
+    // The confetti is the HUD's, over the level-complete panel.
+    for (const CosmeticBurst& b : cosmetic_) {
+        if (!b.confetti) {
+            const uint32_t seed = Hash(static_cast<uint32_t>(b.start * 1000.0f) * 31u +
+                                       static_cast<uint32_t>(b.count));
+            PushBurst(b.origin, b.color, time_ - b.start, Juice::kBurstSeconds, b.count, seed);
+        }
+    }
     // A follower wears a ring in its leader's colour at its feet: it looks like a neutral until
     // its base arms it, and the ring tells it apart. A darker rim outside it shows the ring on
     // ground of its own colour (the team's base); both lie over the base pads.
@@ -542,17 +550,22 @@ void SceneRenderer::EmitBurst(const engine::ParticleEffect& effect, const engine
     if (!(duration > 0.0f)) {
         return;
     }
-    const float t = effect.PlayTime();
+    const uint32_t seed = Hash(static_cast<uint32_t>(effect.InstanceId()) * 977u +
+                               static_cast<uint32_t>(effect.PlayCount()));
+    PushBurst(origin, Clamped(effect.Color()), effect.PlayTime(), duration, effect.burstCount,
+              seed);
+}
+
+void SceneRenderer::PushBurst(const engine::Vec3& origin, const engine::Color& base, float t,
+                              float duration, int burstCount, uint32_t seed) {
     const float f = std::clamp(t / duration, 0.0f, 1.0f);
-    engine::Color color = Clamped(effect.Color());
+    engine::Color color = base;
     color.w *= 1.0f - f;
-    const int count = std::clamp(effect.burstCount, 0, kMaxBurst);
+    const int count = std::clamp(burstCount, 0, kMaxBurst);
     if (color.w <= 0.0f || count == 0) {
         return;
     }
     const float size = 0.2f * (1.0f - 0.7f * f);
-    const uint32_t seed = Hash(static_cast<uint32_t>(effect.InstanceId()) * 977u +
-                               static_cast<uint32_t>(effect.PlayCount()));
     for (int i = 0; i < count; ++i) {
         uint32_t state = Hash(seed ^ static_cast<uint32_t>(i) * 0x27d4eb2dU);
         const engine::Vec3 dir = glm::normalize(engine::Vec3(

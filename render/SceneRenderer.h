@@ -20,6 +20,7 @@
 #include "render/CameraView.h"
 #include "render/CharacterPose.h"
 #include "render/GlProgram.h"
+#include "render/Juice.h"
 #include "render/Meshes.h"
 #include "render/RenderStats.h"
 
@@ -44,6 +45,9 @@ public:
     // Clears the bound framebuffer's `widthPx` × `heightPx` viewport and draws the scene as it
     // stands. Leaves depth test, culling and blending off for the passes drawn over it.
     void Draw(const engine::Scene& scene, const CameraView& camera, int widthPx, int heightPx);
+    // The renderer's own bursts (render/Juice.h) drawn with the scene's from the next Draw on,
+    // at their age in game time.
+    void SetCosmeticBursts(std::vector<CosmeticBurst> bursts) { cosmetic_ = std::move(bursts); }
     // Of the last Draw.
     const RenderStats& Stats() const { return stats_; }
 
@@ -92,6 +96,9 @@ private:
     ScriptKind KindOf(const engine::Script& script);
     void Visit(const engine::Entity& entity, const Node& parent, const glm::mat4* pose);
     void EmitBurst(const engine::ParticleEffect& effect, const engine::Vec3& origin);
+    // `count` tumbling boxes flung from `origin`, `t` seconds into a burst of `duration`.
+    void PushBurst(const engine::Vec3& origin, const engine::Color& color, float t, float duration,
+                   int count, uint32_t seed);
     // Adds an instance unless its bounding sphere is outside the view.
     void Push(Pass pass, int mesh, const glm::mat4& model, const engine::Color& c,
               const glm::vec4& pose = glm::vec4(0.0f));
@@ -135,6 +142,7 @@ private:
     // What each script type is to the renderer, decided once per type.
     std::unordered_map<const std::type_info*, ScriptKind> kinds_;
     RenderStats stats_;
+    std::vector<CosmeticBurst> cosmetic_;
 };
 
 }  // namespace render

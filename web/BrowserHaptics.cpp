@@ -26,7 +26,7 @@ EM_JS(void, throng_vibrate, (int ms), {
 
 namespace web {
 
-void BrowserHaptics::Vibrate() {
+void BrowserHaptics::Buzz() {
     throng_vibrate(kVibrationMs);
 }
 

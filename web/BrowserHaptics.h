@@ -10,7 +10,8 @@ class BrowserHaptics : public engine::Haptics {
 public:
     static constexpr int kVibrationMs = 40;
 
-    void Vibrate() override;
+protected:
+    void Buzz() override;
 };
 
 }  // namespace web

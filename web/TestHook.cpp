@@ -76,6 +76,12 @@ EMSCRIPTEN_KEEPALIVE int throng_test_paused() {
     return game != nullptr && game->Session().Loop().Paused() ? 1 : 0;
 }
 
+// 1 while the front end's title or settings hold the level (render/FrontEnd.h).
+EMSCRIPTEN_KEEPALIVE int throng_test_front_holds() {
+    web::WebGame* game = web::WebGame::Current();
+    return game != nullptr && game->Session().Loop().FrontHolds() ? 1 : 0;
+}
+
 // The stored "level" (the level to play next), 0 when absent or before the game runs.
 EMSCRIPTEN_KEEPALIVE int throng_test_stored_level() {
     web::WebGame* game = web::WebGame::Current();

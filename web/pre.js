@@ -156,6 +156,8 @@ Module.throngStorage = (function () {
     // Frames of play drawn (a paused frame does not count); -1 before the game runs.
     frames: function () { return integer('throng_test_frames', -1); },
     paused: function () { return integer('throng_test_paused', 0) === 1; },
+    // The title or the settings panel shows and holds the level.
+    frontHolds: function () { return integer('throng_test_front_holds', 0) === 1; },
     // The stored "level" (the next level to play); 0 when absent.
     storedLevel: function () { return integer('throng_test_stored_level', 0); },
     // The build index of the scene being played.

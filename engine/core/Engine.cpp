@@ -7,7 +7,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/TemplateCache.h"
-#include "engine/scene/TemplateCache.h"
 #include "engine/scene/TypeRegistry.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Audio.h"
@@ -49,9 +48,12 @@ Prefs& Engine::Store() {
         store_->SetChangeObserver([this](const std::string& key) {
             if (key == Audio::kSoundOnKey || key == Audio::kMusicOnKey) {
                 ApplyAudioSettings();
+            } else if (key == Haptics::kVibrationOnKey) {
+                ApplyHapticsSettings();
             }
         });
         ApplyAudioSettings();
+        ApplyHapticsSettings();
     }
     return *store_;
 }
@@ -70,12 +72,22 @@ void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
 Haptics& Engine::GetHaptics() {
     if (!haptics_) {
         haptics_ = std::make_unique<CountingHaptics>();
+        ApplyHapticsSettings();
     }
     return *haptics_;
 }
 
 void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
     haptics_ = std::move(haptics);
+    ApplyHapticsSettings();
+}
+
+void Engine::ApplyHapticsSettings() {
+    // As for the sound settings, only a store already open is read.
+    if (!haptics_ || !store_) {
+        return;
+    }
+    haptics_->SetOn(store_->GetInt(Haptics::kVibrationOnKey, 1) != 0);
 }
 
 Audio& Engine::GetAudio() {

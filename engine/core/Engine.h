@@ -51,7 +51,8 @@ public:
     Prefs& Store();
     bool HasStore() const { return static_cast<bool>(store_); }
     // Services: the analytics events (analytics.jsonl in the data folder by default) and one
-    // haptic vibration (counted by default). Tests put doubles in.
+    // haptic vibration (counted by default; the store's vibration setting is applied to it as
+    // the sound settings are to the audio). Tests put doubles in.
     Analytics& GetAnalytics();
     void SetAnalytics(std::unique_ptr<Analytics> analytics);
     Haptics& GetHaptics();
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<TemplateCache> templates_;
 
     void ApplyAudioSettings();
+    void ApplyHapticsSettings();
 };
 
 // The frame-rate cap of the windowed loop (headless runs use a fixed frame length).

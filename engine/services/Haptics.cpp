@@ -4,7 +4,13 @@ namespace engine {
 
 Haptics::~Haptics() = default;
 
-void CountingHaptics::Vibrate() {
+void Haptics::Vibrate() {
+    if (on_) {
+        Buzz();
+    }
+}
+
+void CountingHaptics::Buzz() {
     ++count;
 }
 

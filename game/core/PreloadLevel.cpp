@@ -19,6 +19,12 @@ void PreloadLevel::onBegin() {
     LoadLevel();
 }
 
+void PreloadLevel::ResetProgress(engine::Prefs& store) {
+    store.DeleteKey("Tutorial");
+    store.SetInt("level", 1);
+    engine::Log::Info("progress reset: level 1");
+}
+
 int PreloadLevel::ChooseLevelScene() {
     engine::Engine& eng = engine::Engine::Current();
     int level = eng.Store().GetInt("level", 1);

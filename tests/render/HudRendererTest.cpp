@@ -254,3 +254,55 @@ TEST_F(HudRendererTest, IndicatorsHideWhileAPanelCoversTheLevelOrTheGameIsPaused
 }
 
 }  // namespace
+
+namespace {
+
+// The settings panel and its confirmation over the level: each setting's button in blue while
+// on and grey while off, "Reset progress" and "Yes" in red, all with white captions, over a
+// shade that dims the level's own HUD.
+TEST_F(HudRendererTest, TheSettingsPanelShowsEachSettingOnOrOffAndTheResetAsksInRed) {
+    Load({{{"template", "templates/canvas"}}});
+    auto rect = [&](const render::FrontState& state, render::FrontAction action) {
+        for (const render::FrontButton& b : render::FrontButtons(state, kWidth, kHeight)) {
+            if (b.action == action) {
+                return b.rect;
+            }
+        }
+        ADD_FAILURE() << "no button";
+        return render::PixelRect{};
+    };
+    auto blue = [](const uint8_t* p) { return p[2] > 200 && p[0] < 80 && p[1] < 140; };
+    auto grey = [](const uint8_t* p) {
+        return p[0] > 60 && p[0] < 110 && std::abs(p[0] - p[2]) < 30;
+    };
+    auto red = [](const uint8_t* p) { return p[0] > 190 && p[1] < 80 && p[2] < 80; };
+    // A sample beside a button's caption: near its left end.
+    auto edge = [&](const Capture& f, const render::FrontState& state, render::FrontAction a) {
+        const render::PixelRect r = rect(state, a);
+        return f.At(static_cast<int>(r.min.x) + 20, static_cast<int>(r.Centre().y));
+    };
+
+    render::FrontState state;
+    state.screen = render::FrontScreen::Settings;
+    state.musicOn = false;
+    hud_.SetFront(state);
+    const Capture f = Draw();
+    EXPECT_TRUE(blue(edge(f, state, render::FrontAction::ToggleSound))) << "sound on";
+    EXPECT_TRUE(grey(edge(f, state, render::FrontAction::ToggleMusic))) << "music off";
+    EXPECT_TRUE(blue(edge(f, state, render::FrontAction::ToggleVibration))) << "vibration on";
+    EXPECT_TRUE(red(edge(f, state, render::FrontAction::AskReset)));
+    const Vec2 sound = rect(state, render::FrontAction::ToggleSound).Centre();
+    EXPECT_GT(f.Count(static_cast<int>(sound.x) - 140, static_cast<int>(sound.y) - 20,
+                      static_cast<int>(sound.x) + 140, static_cast<int>(sound.y) + 20, White),
+              150)
+        << "the caption";
+
+    state.screen = render::FrontScreen::ConfirmReset;
+    hud_.SetFront(state);
+    const Capture ask = Draw();
+    EXPECT_TRUE(red(edge(ask, state, render::FrontAction::ConfirmReset))) << "Yes";
+    EXPECT_TRUE(blue(edge(ask, state, render::FrontAction::CancelReset))) << "No";
+    EXPECT_FALSE(red(edge(ask, state, render::FrontAction::CancelReset)));
+}
+
+}  // namespace

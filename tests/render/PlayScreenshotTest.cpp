@@ -222,6 +222,40 @@ protected:
     testing_support::TempDir dir_;
 };
 
+// The game opens on its title, which holds the level: no engine frame is played under it, and
+// the picture shows the name in gold, "Level 1" in white and the blue "Tap to play" button over
+// the arena, with the level's own canvas (its label, its help panel) hidden until the tap.
+TEST_F(PlayScreenshotTest, TheTitleHoldsTheLevelAndShowsTheNameTheLevelAndTapToPlay) {
+    const std::filesystem::path shot = dir_.Path() / "title.png";
+    const Output o = Play("--frames 20 --screenshot " + ShellQuoted(shot.string()) +
+                          " --data-dir " + ShellQuoted((dir_.Path() / "data").string()));
+    ASSERT_EQ(o.code, 0) << o.command << "\n" << o.text;
+    EXPECT_NE(o.text.find("play finished: 0 frames"), std::string::npos)
+        << "no game time passes under the title\n"
+        << o.text;
+    const Picture p = Load(shot);
+    ASSERT_EQ(p.width, kWidth) << o.text;
+
+    const auto gold = [](const Rgb& c) { return c.r > 0.85f && c.g > 0.7f && c.b < 0.45f; };
+    const Box name = CanvasBox(540, 1920 - 560, 760, 230);
+    EXPECT_GE(Count(p, name, gold), Area(name) / 8) << "\"Throng\" in gold";
+    EXPECT_EQ(Count(p, CanvasBox(540, 1920 - 1400, 740, 200), gold), 0);
+
+    const Box level = CanvasBox(540, 1920 - 780, 420, 100);
+    EXPECT_GE(Count(p, level, WhiteText), 150) << "\"Level 1\"";
+    EXPECT_LE(Count(p, level, WhiteText), Area(level) / 3);
+
+    const Box button = CanvasBox(540, 1920 - 1400, 560, 160);
+    const auto buttonBlue = [](const Rgb& c) {
+        return c.b > 0.8f && c.r < 0.35f && c.g > 0.35f && c.g < 0.6f;
+    };
+    EXPECT_GE(Count(p, button, buttonBlue), Area(button) / 2) << "the \"Tap to play\" button";
+    EXPECT_GE(Count(p, button, WhiteText), 150) << "its caption";
+
+    const Box levelLabel = CanvasBox(540, 1800, 480, 120);
+    EXPECT_LE(Count(p, levelLabel, WhiteText), 20) << "the level's canvas waits for the tap";
+}
+
 TEST_F(PlayScreenshotTest, FirstSecondsShowBothTeamsAndTheLevelLabel) {
     const Picture p = PlayLevelOne(300);
     if (p.rgb.empty()) {

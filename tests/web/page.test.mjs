@@ -95,10 +95,19 @@ async function openGame({ query = '', context = null, initScript = null, keepHel
   await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
                              null, { timeout: 30_000 });
   const firstFrameMs = await page.evaluate(() => window.throngFirstFrameMs());
+  await passTitle(page);
   if (!keepHelp) {
     await closeHelp(page);
   }
   return { context: ownContext, page, messages, responses, started, firstFrameMs };
+}
+
+// The game opens on its title, which holds the level until a tap; the tap goes to the title
+// alone.
+async function passTitle(page) {
+  await page.waitForFunction(() => throngTest.frontHolds(), null, { timeout: 10_000 });
+  await page.touchscreen.tap(40, 700);
+  await page.waitForFunction(() => !throngTest.frontHolds(), null, { timeout: 5_000 });
 }
 
 // A first visit opens with the help panel, which holds the game: a tap on its button closes it,
