@@ -103,9 +103,13 @@ async function openGame({ query = '', context = null, initScript = null, keepHel
 }
 
 // The game opens on its title, which holds the level until a tap; the tap goes to the title
-// alone.
+// alone. The autopilot passes the title by itself: then the level is already playing.
 async function passTitle(page) {
-  await page.waitForFunction(() => throngTest.frontHolds(), null, { timeout: 10_000 });
+  await page.waitForFunction(() => throngTest.frontHolds() || throngTest.frames() > 0, null,
+                             { timeout: 10_000 });
+  if (!(await page.evaluate(() => throngTest.frontHolds()))) {
+    return;
+  }
   await page.touchscreen.tap(40, 700);
   await page.waitForFunction(() => !throngTest.frontHolds(), null, { timeout: 5_000 });
 }
