@@ -24,6 +24,18 @@ const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isM
 const TRANSFER_BUDGET = 1.5 * 1024 * 1024;
 // How long the autopilot may take to win the first level, in the browser's real time.
 const WIN_TIMEOUT_MS = 90_000;
+// A page load (the wasm compiled, the data read, the first frame) on a busy two-core machine can
+// take far longer than on a phone: the budget itself is measured, this only keeps tests from
+// failing on a slow machine.
+const LOAD_TIMEOUT_MS = 90_000;
+
+// A browser context with the phone's screen (and any other options), whose page loads may take
+// as long as a busy machine needs.
+async function phoneContext(options = {}) {
+  const context = await browser.newContext({ ...PHONE, ...options });
+  context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS);
+  return context;
+}
 
 function findChromium() {
   if (process.env.THRONG_CHROMIUM) {
@@ -80,7 +92,7 @@ after(async () => {
 // game has drawn its first frame. `messages` collects the console's lines and the page's
 // uncaught errors; `bytes` what the page loaded, as sent.
 async function openGame({ query = '', context = null, initScript = null, keepHelp = false } = {}) {
-  const ownContext = context || (await browser.newContext(PHONE));
+  const ownContext = context || (await phoneContext());
   if (initScript) {
     await ownContext.addInitScript(initScript);
   }
@@ -93,7 +105,7 @@ async function openGame({ query = '', context = null, initScript = null, keepHel
   const started = Date.now();
   await page.goto(baseUrl + query);
   await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
-                             null, { timeout: 30_000 });
+                             null, { timeout: LOAD_TIMEOUT_MS });
   const firstFrameMs = await page.evaluate(() => window.throngFirstFrameMs());
   await passTitle(page);
   if (!keepHelp) {
@@ -233,7 +245,7 @@ describe('the game in a phone browser', () => {
       { dpr: 1, portrait: [390, 844], landscape: [844, 390] },
     ];
     for (const c of cases) {
-      const context = await browser.newContext({ ...PHONE, deviceScaleFactor: c.dpr });
+      const context = await phoneContext({ deviceScaleFactor: c.dpr });
       const { page } = await openGame({ context });
       const buffer = () => page.evaluate(() => {
         const canvas = document.getElementById('canvas');
@@ -378,7 +390,7 @@ describe('the game in a phone browser', () => {
 
     await page.reload();
     await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
-                               null, { timeout: 20_000 });
+                               null, { timeout: LOAD_TIMEOUT_MS });
     assert.deepEqual(errorsIn(messages), []);
     assert.equal(await game.storedLevel(page), 2);
     assert.equal(await game.sceneIndex(page), 2, 'the reload boots into level 2');
@@ -422,7 +434,7 @@ describe('the game in a phone browser', () => {
     await page.evaluate(() => window.lostContext.restoreContext());
     await reloaded;
     await page.waitForFunction(() => window.throngFirstFrameMs() !== null, null,
-                               { timeout: 30_000 });
+                               { timeout: LOAD_TIMEOUT_MS });
     assert.equal(await game.sceneIndex(page), 1);
     await context.close();
   });
@@ -442,7 +454,7 @@ describe('the game in a phone browser', () => {
   });
 
   test('without WebGL 2 the page says so instead of staying blank', async () => {
-    const context = await browser.newContext(PHONE);
+    const context = await phoneContext();
     await context.addInitScript(() => {
       const original = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
