@@ -4,7 +4,7 @@
 // chromium is THRONG_CHROMIUM or the first of chromium, chromium-browser, google-chrome on the
 // PATH. The tests read the game through window.throngTest (web/pre.js), which only reads; they
 // play through touches and taps like a player.
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -31,11 +31,17 @@ const LOAD_TIMEOUT_MS = 90_000;
 
 // A browser context with the phone's screen (and any other options), whose page loads may take
 // as long as a busy machine needs.
+// A test that fails leaves its context open; closing every context after each test keeps a
+// game it left running from slowing the next test down.
+const openContexts = new Set();
 async function phoneContext(options = {}) {
   const context = await browser.newContext({ ...PHONE, ...options });
   context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS);
+  openContexts.add(context);
+  context.on('close', () => openContexts.delete(context));
   return context;
 }
+
 
 function findChromium() {
   if (process.env.THRONG_CHROMIUM) {
@@ -209,6 +215,10 @@ async function touchDrag(page, points, { stepMs = 50, holdMs = 0, others = [] } 
 }
 
 describe('the game in a phone browser', () => {
+  afterEach(async () => {
+    await Promise.all([...openContexts].map((c) => c.close().catch(() => {})));
+  });
+
   test('loads with no console errors, within the transfer budget, and draws soon', async (t) => {
     const { context, page, messages, responses, started, firstFrameMs } =
       await openGame({ keepHelp: true });
