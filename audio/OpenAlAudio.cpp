@@ -95,15 +95,15 @@ bool OpenAlAudio::Init(const std::string& device, std::string& error) {
     alListenerf(AL_GAIN, SoundBank::kMasterGain);
 
     engine::VoiceLimiter limiter(SoundBank::kVoices);
-    for (const SoundSpec& spec : SoundBank::Effects()) {
-        const Pcm pcm = Render(spec.recipe);
+    for (const BankedSound& sound : SoundBank::Effects()) {
+        const Pcm pcm = Render(sound.recipe);
         const ALuint buffer = MakeBuffer(pcm);
         if (buffer == 0) {
-            error = "the audio device refused the sound \"" + spec.recipe.name + "\"";
+            error = "the audio device refused the sound \"" + sound.recipe.name + "\"";
             return false;
         }
-        effects_.push_back({spec.recipe.name, buffer, pcm.Seconds(), spec.gain});
-        limiter.AddSound(spec.rule);
+        effects_.push_back({sound.recipe.name, buffer, pcm.Seconds(), sound.gain});
+        limiter.AddSound(sound.rule);
     }
     limiter_ = std::move(limiter);
     sources_.resize(SoundBank::kVoices);

@@ -60,69 +60,70 @@ Tone Burst(float start, float length, float lowpass, float level, float decay) {
     return t;
 }
 
-SoundSpec Spec(const char* name, float length, std::vector<Tone> tones, engine::VoiceRule rule,
-               float gain, uint32_t seed = 1) {
-    SoundSpec spec;
-    spec.recipe.name = name;
-    spec.recipe.length = length;
-    spec.recipe.tones = std::move(tones);
-    spec.recipe.peak = 0.8f;
-    spec.recipe.seed = seed;
-    spec.rule = rule;
-    spec.gain = gain;
-    return spec;
+BankedSound Effect(const char* name, float length, std::vector<Tone> tones, engine::VoiceRule rule,
+                   float gain, uint32_t seed = 1) {
+    BankedSound sound;
+    sound.recipe.name = name;
+    sound.recipe.length = length;
+    sound.recipe.tones = std::move(tones);
+    sound.recipe.peak = 0.8f;
+    sound.recipe.seed = seed;
+    sound.rule = rule;
+    sound.gain = gain;
+    return sound;
 }
 
-std::vector<SoundSpec> MakeEffects() {
-    std::vector<SoundSpec> effects;
+std::vector<BankedSound> MakeEffects() {
+    std::vector<BankedSound> effects;
     // Combat: short, dark and quiet each, since many overlap; dropped freely.
-    effects.push_back(Spec(GameSounds::kShot, 0.11f,
-                           {Burst(0.0f, 0.07f, 2600.0f, 0.8f, 0.02f),
-                            Glide(Wave::Sine, 0.0f, 0.10f, 240.0f, 90.0f, 0.7f, 0.035f)},
-                           {4, 0.045, 0}, 0.30f, 11));
-    effects.push_back(Spec(GameSounds::kHit, 0.13f,
-                           {Glide(Wave::Sine, 0.0f, 0.12f, 190.0f, 95.0f, 1.0f, 0.04f),
-                            Burst(0.0f, 0.04f, 1200.0f, 0.4f, 0.012f)},
-                           {3, 0.06, 0}, 0.30f, 12));
-    effects.push_back(Spec(GameSounds::kDeath, 0.40f,
-                           {Glide(Wave::SoftSquare, 0.0f, 0.36f, 440.0f, 160.0f, 0.6f, 0.14f),
-                            Burst(0.0f, 0.16f, 800.0f, 0.3f, 0.06f)},
-                           {3, 0.08, 1}, 0.38f, 13));
+    effects.push_back(Effect(GameSounds::kShot, 0.11f,
+                             {Burst(0.0f, 0.07f, 2600.0f, 0.8f, 0.02f),
+                              Glide(Wave::Sine, 0.0f, 0.10f, 240.0f, 90.0f, 0.7f, 0.035f)},
+                             {4, 0.045, 0}, 0.30f, 11));
+    effects.push_back(Effect(GameSounds::kHit, 0.13f,
+                             {Glide(Wave::Sine, 0.0f, 0.12f, 190.0f, 95.0f, 1.0f, 0.04f),
+                              Burst(0.0f, 0.04f, 1200.0f, 0.4f, 0.012f)},
+                             {3, 0.06, 0}, 0.30f, 12));
+    effects.push_back(Effect(GameSounds::kDeath, 0.40f,
+                             {Glide(Wave::SoftSquare, 0.0f, 0.36f, 440.0f, 160.0f, 0.6f, 0.14f),
+                              Burst(0.0f, 0.16f, 800.0f, 0.3f, 0.06f)},
+                             {3, 0.08, 1}, 0.38f, 13));
     // The player's progress: bright and a little louder.
-    effects.push_back(Spec(GameSounds::kRecruit, 0.12f,
-                           {Glide(Wave::Sine, 0.0f, 0.11f, 420.0f, 980.0f, 1.0f, 0.05f),
-                            Glide(Wave::Triangle, 0.0f, 0.08f, 840.0f, 1960.0f, 0.25f, 0.03f)},
-                           {3, 0.06, 1}, 0.42f));
-    effects.push_back(Spec(GameSounds::kArm, 0.30f,
-                           {Burst(0.0f, 0.03f, 3000.0f, 0.5f, 0.01f),
-                            Note(Wave::Sine, 0.01f, 0.28f, 1318.5f, 0.8f, 0.08f),
-                            Note(Wave::Sine, 0.01f, 0.22f, 1975.5f, 0.4f, 0.05f)},
-                           {3, 0.07, 1}, 0.40f, 14));
-    effects.push_back(Spec(GameSounds::kGate, 0.48f,
-                           {Note(Wave::Triangle, 0.00f, 0.20f, kC5, 0.8f, 0.10f),
-                            Note(Wave::Triangle, 0.06f, 0.20f, kE5, 0.8f, 0.10f),
-                            Note(Wave::Triangle, 0.12f, 0.20f, kG5, 0.8f, 0.10f),
-                            Note(Wave::Triangle, 0.18f, 0.28f, kC6, 0.9f, 0.12f)},
-                           {1, 0.3, 2}, 0.50f));
+    effects.push_back(Effect(GameSounds::kRecruit, 0.12f,
+                             {Glide(Wave::Sine, 0.0f, 0.11f, 420.0f, 980.0f, 1.0f, 0.05f),
+                              Glide(Wave::Triangle, 0.0f, 0.08f, 840.0f, 1960.0f, 0.25f, 0.03f)},
+                             {3, 0.06, 1}, 0.42f));
+    effects.push_back(Effect(GameSounds::kArm, 0.30f,
+                             {Burst(0.0f, 0.03f, 3000.0f, 0.5f, 0.01f),
+                              Note(Wave::Sine, 0.01f, 0.28f, 1318.5f, 0.8f, 0.08f),
+                              Note(Wave::Sine, 0.01f, 0.22f, 1975.5f, 0.4f, 0.05f)},
+                             {3, 0.07, 1}, 0.40f, 14));
+    effects.push_back(Effect(GameSounds::kGate, 0.48f,
+                             {Note(Wave::Triangle, 0.00f, 0.20f, kC5, 0.8f, 0.10f),
+                              Note(Wave::Triangle, 0.06f, 0.20f, kE5, 0.8f, 0.10f),
+                              Note(Wave::Triangle, 0.12f, 0.20f, kG5, 0.8f, 0.10f),
+                              Note(Wave::Triangle, 0.18f, 0.28f, kC6, 0.9f, 0.12f)},
+                             {1, 0.3, 2}, 0.50f));
     // The panels and the end of a level: never dropped for combat.
     effects.push_back(
-        Spec(GameSounds::kTap, 0.06f,
-             {Glide(Wave::Sine, 0.0f, 0.045f, 1800.0f, 1200.0f, 1.0f, 0.015f, 0.002f, 0.01f),
-              Note(Wave::Triangle, 0.0f, 0.05f, 900.0f, 0.3f, 0.02f, 0.002f, 0.01f)},
-             {2, 0.05, 3}, 0.45f));
-    effects.push_back(Spec(GameSounds::kWin, 1.25f,
-                           {Note(Wave::Triangle, 0.00f, 0.26f, kC5, 0.7f, 0.15f),
-                            Note(Wave::Triangle, 0.12f, 0.26f, kE5, 0.7f, 0.15f),
-                            Note(Wave::Triangle, 0.24f, 0.26f, kG5, 0.7f, 0.15f),
-                            Note(Wave::Triangle, 0.36f, 0.85f, kC6, 0.9f, 0.35f, 0.006f, 0.12f),
-                            Note(Wave::Sine, 0.36f, 0.85f, kC5, 0.6f, 0.40f, 0.006f, 0.12f)},
-                           {1, 1.0, 3}, 0.55f));
-    effects.push_back(Spec(GameSounds::kLose, 1.35f,
-                           {Note(Wave::Triangle, 0.00f, 0.30f, kG4, 0.8f, 0.18f),
-                            Note(Wave::Triangle, 0.22f, 0.30f, kEb4, 0.8f, 0.18f),
-                            Note(Wave::Triangle, 0.44f, 0.88f, kC4, 0.9f, 0.40f, 0.006f, 0.12f),
-                            Note(Wave::Sine, 0.44f, 0.88f, kC4 / 2.0f, 0.5f, 0.45f, 0.006f, 0.12f)},
-                           {1, 1.0, 3}, 0.55f));
+        Effect(GameSounds::kTap, 0.06f,
+               {Glide(Wave::Sine, 0.0f, 0.045f, 1800.0f, 1200.0f, 1.0f, 0.015f, 0.002f, 0.01f),
+                Note(Wave::Triangle, 0.0f, 0.05f, 900.0f, 0.3f, 0.02f, 0.002f, 0.01f)},
+               {2, 0.05, 3}, 0.45f));
+    effects.push_back(Effect(GameSounds::kWin, 1.25f,
+                             {Note(Wave::Triangle, 0.00f, 0.26f, kC5, 0.7f, 0.15f),
+                              Note(Wave::Triangle, 0.12f, 0.26f, kE5, 0.7f, 0.15f),
+                              Note(Wave::Triangle, 0.24f, 0.26f, kG5, 0.7f, 0.15f),
+                              Note(Wave::Triangle, 0.36f, 0.85f, kC6, 0.9f, 0.35f, 0.006f, 0.12f),
+                              Note(Wave::Sine, 0.36f, 0.85f, kC5, 0.6f, 0.40f, 0.006f, 0.12f)},
+                             {1, 1.0, 3}, 0.55f));
+    effects.push_back(
+        Effect(GameSounds::kLose, 1.35f,
+               {Note(Wave::Triangle, 0.00f, 0.30f, kG4, 0.8f, 0.18f),
+                Note(Wave::Triangle, 0.22f, 0.30f, kEb4, 0.8f, 0.18f),
+                Note(Wave::Triangle, 0.44f, 0.88f, kC4, 0.9f, 0.40f, 0.006f, 0.12f),
+                Note(Wave::Sine, 0.44f, 0.88f, kC4 / 2.0f, 0.5f, 0.45f, 0.006f, 0.12f)},
+               {1, 1.0, 3}, 0.55f));
     return effects;
 }
 
@@ -168,8 +169,8 @@ SoundRecipe MakeMusic() {
 
 }  // namespace
 
-const std::vector<SoundSpec>& SoundBank::Effects() {
-    static const std::vector<SoundSpec> effects = MakeEffects();
+const std::vector<BankedSound>& SoundBank::Effects() {
+    static const std::vector<BankedSound> effects = MakeEffects();
     return effects;
 }
 

@@ -9,7 +9,7 @@
 
 namespace audio {
 
-struct SoundSpec {
+struct BankedSound {
     SoundRecipe recipe;  // recipe.name is the sound's name
     engine::VoiceRule rule;
     float gain = 0.5f;  // mixing gain of one voice, before the master gain
@@ -25,7 +25,7 @@ public:
     static constexpr float kMusicGain = 0.28f;
 
     // Every sound effect, in a fixed order.
-    static const std::vector<SoundSpec>& Effects();
+    static const std::vector<BankedSound>& Effects();
     // The level's music loop: its end meets its start without a step.
     static const SoundRecipe& Music();
 };

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     std::printf("%-8s %8s %6s %6s %8s %7s %7s %6s %5s %10s\n", "sound", "length", "peak", "rms",
                 "dc", "first", "last", "step", "gain", "size");
     bool ok = true;
-    for (const audio::SoundSpec& spec : audio::SoundBank::Effects()) {
-        ok = Report(spec.recipe, spec.gain, folder) && ok;
+    for (const audio::BankedSound& sound : audio::SoundBank::Effects()) {
+        ok = Report(sound.recipe, sound.gain, folder) && ok;
     }
     ok = Report(audio::SoundBank::Music(), audio::SoundBank::kMusicGain, folder) && ok;
     std::printf("rate %d Hz, master gain %.2f, %d effect voices\n", audio::kSampleRate,

@@ -16,12 +16,12 @@
 
 namespace {
 
+using audio::BankedSound;
 using audio::Pcm;
 using audio::SoundBank;
-using audio::SoundSpec;
 
-const SoundSpec& Effect(const std::string& name) {
-    for (const SoundSpec& s : SoundBank::Effects()) {
+const BankedSound& Effect(const std::string& name) {
+    for (const BankedSound& s : SoundBank::Effects()) {
         if (s.recipe.name == name) {
             return s;
         }
@@ -43,7 +43,7 @@ float EdgePeak(const Pcm& pcm, double seconds, bool atEnd) {
 
 TEST(SoundBankTest, EverySoundIsCleanShortAndBelowFullScale) {
     std::vector<audio::SoundRecipe> all;
-    for (const SoundSpec& s : SoundBank::Effects()) {
+    for (const BankedSound& s : SoundBank::Effects()) {
         all.push_back(s.recipe);
     }
     all.push_back(SoundBank::Music());
@@ -73,7 +73,7 @@ TEST(SoundBankTest, EveryNameTheGameAsksForHasASoundAndARule) {
     for (const char* name : {GameSounds::kRecruit, GameSounds::kArm, GameSounds::kGate,
                              GameSounds::kShot, GameSounds::kHit, GameSounds::kDeath,
                              GameSounds::kWin, GameSounds::kLose, GameSounds::kTap}) {
-        const SoundSpec& s = Effect(name);
+        const BankedSound& s = Effect(name);
         EXPECT_EQ(s.recipe.name, name);
         EXPECT_GE(s.rule.maxVoices, 1) << name;
         EXPECT_LE(s.rule.maxVoices, 4) << name;
@@ -88,7 +88,7 @@ TEST(SoundBankTest, EveryNameTheGameAsksForHasASoundAndARule) {
 }
 
 TEST(SoundBankTest, RenderingIsTheSameEachTimeAndTheNoiseOfEachSoundItsOwn) {
-    const SoundSpec& shot = Effect(game::GameSounds::kShot);
+    const BankedSound& shot = Effect(game::GameSounds::kShot);
     EXPECT_EQ(audio::Render(shot.recipe).samples, audio::Render(shot.recipe).samples);
     audio::SoundRecipe reseeded = shot.recipe;
     reseeded.seed += 1;
@@ -161,7 +161,7 @@ protected:
         }
         std::vector<Pcm> rendered;
         engine::VoiceLimiter limiter(SoundBank::kVoices);
-        for (const SoundSpec& s : SoundBank::Effects()) {
+        for (const BankedSound& s : SoundBank::Effects()) {
             rendered.push_back(audio::Render(s.recipe));
             limiter.AddSound(s.rule);
         }
