@@ -9,6 +9,7 @@
 
 #include "app/PlaySession.h"
 #include "engine/core/Log.h"
+#include "engine/services/DataDir.h"
 #include "game/registry.h"
 #include "render/PlayLoop.h"
 
@@ -45,6 +46,15 @@ bool CheckOptions(const PlayOptions& options, std::ostream& err) {
     }
     if (!std::filesystem::is_directory(options.assets, ec)) {
         err << "throng: the assets folder " << options.assets << " does not exist\n";
+        return false;
+    }
+    // The window saves the player's progress as the headless run does: a folder that cannot
+    // hold it stops the game before it opens, rather than losing every level won in it.
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
+    if (std::string why; !engine::PrepareDataDir(dataDir, why)) {
+        err << "throng play: the data folder " << dataDir.string() << " cannot be used: " << why
+            << "\n";
         return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -448,6 +449,31 @@ TEST_F(PlayScreenshotTest, ScreenshotOnAFullDiskIsAnErrorAndExitsTwo) {
                           "left on device\n"),
               std::string::npos)
         << o.text;
+}
+
+// The window saves progress as the headless run does, so a data folder that cannot hold it
+// stops the game before a window opens (no display is needed to see it refused).
+TEST(PlayDataFolderTest, AFolderThatCannotHoldTheSaveStopsThePlayBeforeItOpens) {
+    testing_support::TempDir dir;
+    dir.Write("file", "not a folder");
+    const struct {
+        std::filesystem::path data;
+        const char* why;
+    } cases[] = {
+        {dir.Path() / "file", "it is not a folder"},
+        {dir.Path() / "file" / "data", "cannot create it: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        const Output o = Shell(ShellQuoted(THRONG_BINARY) + " play --frames 3 --data-dir " +
+                               ShellQuoted(c.data.string()));
+        EXPECT_EQ(o.code, 2) << o.command << "\n" << o.text;
+        EXPECT_NE(o.text.find("throng play: the data folder " + c.data.string() +
+                              " cannot be used: " + c.why + "\n"),
+                  std::string::npos)
+            << o.text;
+        std::ifstream kept(dir.Path() / "file");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder");
+    }
 }
 
 // The look of the world in a window of SDL's offscreen driver (no display needed): a still scene
