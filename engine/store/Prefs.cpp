@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/FileRead.h"
 #include "engine/core/JsonParse.h"
@@ -178,7 +181,11 @@ FileState ReadStoreFile(const fs::path& file, std::map<std::string, int>& values
 
 // The advisory lock that savers of one store take: an exclusive flock on `NAME.lock` beside
 // the file, held for one save. The lock file is never removed (a writer that removed it
-// could lock a file that a newer writer no longer sees). Blocks while another saver holds it.
+// could lock a file that a newer writer no longer sees). Waits while another saver holds it, but
+// never longer than `Prefs::kLockWait`: a saver takes it for a few milliseconds, so a lock held
+// longer while the store's file does not change belongs to a program that hangs (or a user's
+// `flock` in a shell), and the game must not freeze behind it. The save then fails as any failed
+// save does: the values stay in memory and the next save tries again.
 class SaveLock {
 public:
     SaveLock() = default;
@@ -205,16 +212,49 @@ public:
             error = "the lock file " + lock.string() + " is not a regular file";
             return false;
         }
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        auto deadline = std::chrono::steady_clock::now() + Prefs::kLockWait;
+        auto pause = std::chrono::milliseconds(1);
+        FileMark seen = Mark(file);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
                 error = "cannot lock " + lock.string() + ": " + ErrnoText(errno);
                 return false;
             }
+            // Savers taking turns replace the file each time: while it changes, the lock is
+            // passing between live savers and the wait goes on.
+            const auto now = std::chrono::steady_clock::now();
+            if (const FileMark mark = Mark(file); mark != seen) {
+                seen = mark;
+                deadline = now + Prefs::kLockWait;
+            } else if (now >= deadline) {
+                error = "another program has held the lock " + lock.string() + " for more than " +
+                        std::to_string(Prefs::kLockWait.count()) + " ms";
+                return false;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
         return true;
     }
 
 private:
+    // What tells one version of the store's file from the next: a save renames a new file over it.
+    struct FileMark {
+        ino_t inode = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const FileMark&) const = default;
+    };
+    static FileMark Mark(const fs::path& file) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            return {};
+        }
+        return {info.st_ino, std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    }
+
     int fd_ = -1;
 };
 

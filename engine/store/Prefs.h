@@ -15,6 +15,7 @@
 // processes exclude each other with a lock file beside the store (`NAME.lock`), and each
 // save writes this store's own changes on top of the file as it then is, so the keys another
 // process wrote stay.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -74,6 +75,9 @@ public:
     // A larger file is not read (it is kept aside as unusable), and a save that would write
     // a larger one fails.
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
+    // The longest a save waits for another saver's lock before it fails (a save holds it for
+    // milliseconds; longer means a program that hangs holding it).
+    static constexpr std::chrono::milliseconds kLockWait{2000};
 
 private:
     void Load();

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -620,6 +623,32 @@ TEST_F(PrefsTest, LinksPlantedInTheFolderAreNotFollowed) {
     EXPECT_FALSE(prefs.Save());
     EXPECT_TRUE(log.ContainsPart(LogLevel::Error, "prefs.json.lock"));
     EXPECT_EQ(ReadText(victim), victimText);
+    EXPECT_EQ(Prefs(file).GetInt("level"), 4);
+}
+
+// A program that hangs while it holds the store's lock (or a user's `flock` in a shell) must not
+// freeze the game: the save gives up after its wait, keeps the value in memory, and the next save
+// after the lock is free writes it.
+TEST_F(PrefsTest, ALockHeldTooLongFailsTheSaveInsteadOfWaitingForever) {
+    Prefs prefs(file);
+    prefs.SetInt("level", 3);
+    ASSERT_TRUE(prefs.Save());
+    // flock locks belong to one opening of the file: this second opening conflicts with the
+    // store's own as another process's would.
+    const int holder = ::open((dir / "prefs.json.lock").c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    LogCapture log;
+    prefs.SetInt("level", 4);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, Prefs::kLockWait);
+    EXPECT_TRUE(log.ContainsPart(LogLevel::Error, "another program has held the lock"));
+    EXPECT_EQ(prefs.GetInt("level"), 4);
+    EXPECT_EQ(Prefs(file).GetInt("level"), 3);
+
+    ::close(holder);
+    EXPECT_TRUE(prefs.Save());
     EXPECT_EQ(Prefs(file).GetInt("level"), 4);
 }
 
