@@ -84,6 +84,17 @@ std::vector<PixelRect> CanvasKeepOut(const engine::Scene& scene, int widthPx, in
     return out;
 }
 
+std::vector<PixelRect> PlayKeepOut(const engine::Scene& scene, const FrontState* front, int widthPx,
+                                   int heightPx) {
+    std::vector<PixelRect> out = CanvasKeepOut(scene, widthPx, heightPx);
+    if (front != nullptr && front->screen == FrontScreen::None) {
+        for (const FrontButton& button : FrontButtons(*front, widthPx, heightPx)) {
+            out.push_back(button.rect);
+        }
+    }
+    return out;
+}
+
 std::optional<engine::Vec2> KeepClear(const engine::Vec2& centre, const engine::Vec2& halfSize,
                                       const std::vector<PixelRect>& keepOut,
                                       const PixelRect& bounds, float gap) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "render/CanvasLayout.h"
+#include "render/FrontScreens.h"
 #include "render/IndicatorPlacement.h"
 
 namespace engine {
@@ -24,6 +25,11 @@ PixelRect Inflated(const PixelRect& r, float by);
 // one of those. Rectangles covering more than half the canvas (an end-of-level panel, the
 // joystick's touch area, a help panel) are left out: pieces are hidden under those instead.
 std::vector<PixelRect> CanvasKeepOut(const engine::Scene& scene, int widthPx, int heightPx);
+
+// What the pieces shown during play keep off: the canvas's furniture and, with a front end, the
+// buttons it shows over the playing level (the settings gear in its corner).
+std::vector<PixelRect> PlayKeepOut(const engine::Scene& scene, const FrontState* front, int widthPx,
+                                   int heightPx);
 
 // Where a box of `halfSize` centred at `centre` can go: itself when it lies inside `bounds` and
 // overlaps none of `keepOut`, otherwise the nearest centre that does, found by pushing the box

@@ -895,7 +895,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     const bool playing = !facts.helpOpen && !facts.endPanelShown && !paused &&
                          (!front_ || front_->screen == FrontScreen::None);
     const bool goalShows = playing && !facts.levelEnded;
-    std::vector<PixelRect> keepOut = CanvasKeepOut(scene, widthPx, heightPx);
+    std::vector<PixelRect> keepOut =
+        PlayKeepOut(scene, front_ ? &*front_ : nullptr, widthPx, heightPx);
     const float sinceStart = now - levelStart_;
     if (goalShows && facts.level != 0 && sinceStart >= 0.0f && sinceStart < kGoalSeconds) {
         const float fade = std::clamp((kGoalSeconds - sinceStart) / 0.6f, 0.0f, 1.0f);

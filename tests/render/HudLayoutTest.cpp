@@ -257,16 +257,21 @@ TEST_F(HudKeepOutTest, TheCanvasFurnitureIsTheLabelTheHelpButtonAndTheScoreboard
     EXPECT_FALSE(covered(Vec2(540, 300)));
 }
 
-TEST_F(HudKeepOutTest, IndicatorsAllRoundTheScreenKeepOffThePanelsButtonsAndEachOther) {
+TEST_F(HudKeepOutTest, IndicatorsAllRoundTheScreenKeepOffThePanelsButtonsTheGearAndEachOther) {
     struct Window {
         int w;
         int h;
     };
     for (const Window win : {Window{540, 960}, Window{1080, 2400}, Window{1920, 1080}}) {
         SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+        // During play the front end's settings gear sits in a corner over the level.
+        render::FrontState playing;
+        playing.screen = render::FrontScreen::None;
+        const std::vector<render::FrontButton> gear = render::FrontButtons(playing, win.w, win.h);
+        ASSERT_EQ(gear.size(), 1u);
         const std::vector<render::PixelRect> furniture =
-            render::CanvasKeepOut(scene(), win.w, win.h);
-        ASSERT_GE(furniture.size(), 3u);
+            render::PlayKeepOut(scene(), &playing, win.w, win.h);
+        ASSERT_EQ(furniture.size(), render::CanvasKeepOut(scene(), win.w, win.h).size() + 1);
         const float s = MapCanvas(kReference, win.w, win.h).scale;
         const Vec2 arrowHalf(48.0f * s);
         const Vec2 textHalf(40.0f * s, 20.0f * s);
@@ -283,6 +288,7 @@ TEST_F(HudKeepOutTest, IndicatorsAllRoundTheScreenKeepOffThePanelsButtonsAndEach
                 ASSERT_TRUE(placed.has_value());
                 EXPECT_FALSE(Overlaps(placed->box, furniture))
                     << placed->box.min.x << ", " << placed->box.min.y;
+                EXPECT_FALSE(render::Overlap(placed->box, gear.front().rect)) << "the gear";
                 EXPECT_GE(placed->box.min.x, window.min.x);
                 EXPECT_GE(placed->box.min.y, window.min.y);
                 EXPECT_LE(placed->box.max.x, window.max.x);
