@@ -190,7 +190,7 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     runCmd->add_option("--scene", run.sceneFile,
                        "A scene file to play instead of the build (continue and retry load it "
                        "again)");
-    runCmd->add_option(
+    CLI::Option* runDataDir = runCmd->add_option(
         "--data-dir", run.dataDir,
         "Folder of the saved progress and analytics (default: the user's data folder)");
     AddNumber(runCmd, runSeed, "Seed of the random generator: 0 to 18446744073709551615", "N");
@@ -233,7 +233,7 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     playCmd->add_option("--scene", play.sceneFile,
                         "A scene file to play instead of the build (continue and retry load it "
                         "again)");
-    playCmd->add_option(
+    CLI::Option* playDataDir = playCmd->add_option(
         "--data-dir", play.dataDir,
         "Folder of the saved progress, analytics and ScreenShots (default: the user's data "
         "folder)");
@@ -307,8 +307,9 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
         "prefs", "Read or change the saved progress (the store of the data folder)");
     prefsCmd->require_subcommand(1);
     prefsCmd->fallthrough();
-    prefsCmd->add_option("--data-dir", prefs.dataDir,
-                         "Folder of the saved progress (default: the user's data folder)");
+    CLI::Option* prefsDataDir =
+        prefsCmd->add_option("--data-dir", prefs.dataDir,
+                             "Folder of the saved progress (default: the user's data folder)");
     prefsCmd->footer(
         "Keys are 1 to 128 printable ASCII characters; values are whole numbers in the 32-bit "
         "range.\nThe game's keys: \"level\" (the next level to play), \"Tutorial\", and the sound\n"
@@ -419,6 +420,19 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
 
     if (!readNumbers()) {
         return kBadInput;
+    }
+    // An empty --data-dir (a script's unset variable) would mean the user's own data folder and
+    // play over the player's real save: it is refused, and leaving the option out means that.
+    for (const auto& [sub, option] :
+         {std::pair{runCmd, runDataDir}, std::pair{playCmd, playDataDir},
+          std::pair{prefsCmd, prefsDataDir}}) {
+        if (sub->parsed() && option->count() > 0 && option->as<std::string>().empty()) {
+            std::cerr << "throng " << sub->get_name()
+                      << ": --data-dir names no folder (got \"\"); leave it out to use the user's "
+                         "data folder\n"
+                      << kHelpHint << "\n";
+            return kBadInput;
+        }
     }
     run.assets = assets;
     play.assets = assets;

@@ -88,6 +88,11 @@ TEST_F(CliTest, BadInputExitsTwoWithAMessageNamingIt) {
         {"run --bogus " + ShellQuoted("\x1b[2J") + " --data-dir " + data,
          "unexpected arguments \"--bogus\", \"\\x1b[2J\""},
         {"run --quiet=" + ShellQuoted("x\x1b[2J") + " --data-dir " + data, "--quiet = x\\x1b[2J"},
+        // An empty folder (a script's unset variable) would be the player's own save.
+        {"run --seconds 0 --data-dir ''", "throng run: --data-dir names no folder (got \"\")"},
+        {"play --frames 1 --data-dir ''", "throng play: --data-dir names no folder"},
+        {"prefs list --data-dir ''", "throng prefs: --data-dir names no folder"},
+        {"prefs set level 9 --data-dir=", "--data-dir: 1 required"},
     };
     for (const Case& c : cases) {
         Result r = RunThrong(c.args);
