@@ -151,14 +151,13 @@ bool OpenAlAudio::InitRecording(std::string& error) {
 }
 
 bool OpenAlAudio::Mix(int16_t* samples, int count) {
-#ifdef __EMSCRIPTEN__
-    (void)samples;
-    (void)count;
-    return false;
-#else
-    if (!recording_ || count < 0) {
+    if (!recording_ || render_ == nullptr || count < 0) {
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    (void)samples;
+    return false;
+#else
     reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_)(AsDevice(device_), samples, count);
     return true;
 #endif

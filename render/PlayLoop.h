@@ -124,6 +124,7 @@ public:
     bool Paused() const { return paused_; }
     // The front end's screen showing (None while the level plays).
     bool FrontHolds() const { return front_.Holds(); }
+    FrontEnd& Front() { return front_; }
     engine::Engine& GetEngine() { return engine_; }
     int DrawableWidth() const { return window_.DrawableWidth(); }
     int DrawableHeight() const { return window_.DrawableHeight(); }

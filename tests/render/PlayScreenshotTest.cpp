@@ -475,6 +475,11 @@ TEST_F(LooksScreenshotTest, PeopleWearTheirTeamsColoursAndStandInTheirShadows) {
         std::max({neutral.r, neutral.g, neutral.b}) - std::min({neutral.r, neutral.g, neutral.b}),
         0.12f)
         << "a neutral in grey: " << neutral.r << ", " << neutral.g << ", " << neutral.b;
+    // Mid grey, between the dark trousers and white: a neutral reads as no one's, and the
+    // team colours stand out against it.
+    const float grey = (neutral.r + neutral.g + neutral.b) / 3.0f;
+    EXPECT_GT(grey, 0.38f) << "a neutral's shirt is not dark";
+    EXPECT_LT(grey, 0.55f) << "a neutral's shirt is mid grey, not light";
     // The ground beside each one's feet, toward the camera, is darker than open ground (the
     // leader's shadow is as much bigger as the leader).
     struct Feet {
