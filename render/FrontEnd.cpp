@@ -34,9 +34,7 @@ void FrontEnd::Read() {
 }
 
 bool FrontEnd::BeforePlay() const {
-    const bool panel =
-        state_.screen == FrontScreen::Settings || state_.screen == FrontScreen::ConfirmReset;
-    return state_.screen == FrontScreen::Title || (panel && state_.back == FrontScreen::Title);
+    return render::BeforePlay(state_);
 }
 
 void FrontEnd::ApplySound(bool windowPaused) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/services/Audio.h"
 #include "engine/store/Prefs.h"
 #include "render/PlayLoop.h"
 #include "web/BrowserHaptics.h"

@@ -386,8 +386,9 @@ describe('the game in a phone browser', () => {
     const gearPixels = shotPixels(shot, gear);
     assert.ok(share(gearPixels, frontWhite) > 0.15, `the gear's teeth (${share(gearPixels, frontWhite)})`);
     assert.ok(share(gearPixels, (p) => p.every((v) => v < 60)) > 0.15, 'on its dark tile');
-    // The level's own canvas waits for the tap: its label is not drawn yet.
-    assert.equal(await game.uiRect(page, 'LevelLabel'), null);
+    // The level's own canvas waits for the tap: its label's white text is not drawn yet.
+    const label = shotPixels(shot, await game.uiRect(page, 'LevelLabel'));
+    assert.ok(share(label, frontWhite) < 0.005, `no level label (${share(label, frontWhite)})`);
     assert.deepEqual(errorsIn(messages), []);
     await context.close();
   });
@@ -405,10 +406,21 @@ describe('the game in a phone browser', () => {
       }
       return rows;
     };
+    // The level label's place (outside the panel) under the title, which hides the level's canvas.
+    const labelRect = await game.uiRect(page, 'LevelLabel');
+    const underTitle = shotPixels(decodePng(await page.screenshot()), labelRect);
     await tapCentre(page, await game.frontButton(page, 'OpenSettings'));
     await page.waitForFunction(() => throngTest.frontButton('ToggleMusic') !== null, null,
                                { timeout: 5_000 });
     assert.equal(await game.storedInt(page, 'MusicOn'), null, 'no setting written yet');
+    // Opened from the title, the level has not started: its canvas stays hidden, and the
+    // label's place looks as it did under the title.
+    const underPanel = shotPixels(decodePng(await page.screenshot()), labelRect);
+    const change = underPanel.reduce((sum, p, i) => sum + Math.abs(p[0] - underTitle[i][0]) +
+                                     Math.abs(p[1] - underTitle[i][1]) +
+                                     Math.abs(p[2] - underTitle[i][2]), 0) /
+      (3 * Math.max(1, underPanel.length));
+    assert.ok(change < 3, `the level's label stays hidden (mean change ${change.toFixed(1)})`);
     const before = await rowShares();
     for (const [action, row] of Object.entries(before)) {
       assert.ok(row.blue > 0.5 && row.white > 0.02, `${action} on: blue with its text ` +
