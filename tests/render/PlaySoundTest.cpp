@@ -91,6 +91,17 @@ TEST_F(PlaySoundTest, AWonLevelFadesTheMusicOutWithoutAClick) {
     EXPECT_LT(MaxStep(s, end - 300 * ms, end + 10 * ms), 0.02f) << "no click at the stop";
 }
 
+TEST_F(PlaySoundTest, ARecordingThatCannotBeWrittenIsAnErrorNamingTheFile) {
+    const Output o =
+        Play("--frames 30 --width 90 --height 160 --record-audio /dev/full --data-dir " +
+             ShellQuoted((dir_.Path() / "data").string()));
+    EXPECT_EQ(o.code, 2) << o.command << "\n" << o.text;
+    EXPECT_NE(
+        o.text.find("throng play: --record-audio: cannot write the sound recording /dev/full"),
+        std::string::npos)
+        << o.text;
+}
+
 }  // namespace
 
 #endif  // THRONG_HAS_OPENAL
