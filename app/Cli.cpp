@@ -253,6 +253,9 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
               "N");
     playCmd->add_option("--screenshot", play.screenshotFile,
                         "With --frames: save the last frame as a PNG file");
+    playCmd->add_option("--record-audio", play.recordAudioFile,
+                        "With --frames: record the mixed sound of every frame as a WAV file "
+                        "(16-bit mono, 22050 Hz)");
     playCmd->add_flag("--quiet", play.quiet, "Write no log lines to standard error");
     playCmd->footer(
         "Drag anywhere to steer (the stick appears under the thumb or the mouse); arrow keys\n"
@@ -263,8 +266,9 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
         "(the progress is saved). F12 saves a screenshot into the data folder's ScreenShots\n"
         "folder when that folder exists. SDL_VIDEODRIVER=offscreen renders with no display.\n"
         "Sound plays on the default audio device (none: a warning, and silence; --frames runs\n"
-        "are silent); the store keys SoundOn and MusicOn switch effects and music off with 0,\n"
-        "VibrationOn the vibration. The game opens on its title (tap to play; --autopilot and\n"
+        "are silent, or recorded into a file with --record-audio); the store keys SoundOn and\n"
+        "MusicOn switch effects and music off with 0, VibrationOn the vibration. The game\n"
+        "opens on its title, the music soft under it (tap to play; --autopilot and\n"
         "--scene skip it); the gear button opens the settings, which hold the game while open.\n"
         "Exit 0 after quitting; 2 for bad arguments or data; 3 when no window can be opened.");
 

@@ -29,12 +29,19 @@ bool CheckOptions(const PlayOptions& options, std::ostream& err) {
         err << "throng play: --screenshot saves the last of --frames N frames; give --frames\n";
         return false;
     }
-    const std::filesystem::path folder =
-        std::filesystem::path(options.screenshotFile).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        err << "throng play: --screenshot: the folder " << folder << " does not exist\n";
+    if (!options.recordAudioFile.empty() && options.frames == 0) {
+        err << "throng play: --record-audio records the sound of --frames N frames; give "
+               "--frames\n";
         return false;
+    }
+    std::error_code ec;
+    for (const auto& [name, file] : {std::pair{"--screenshot", &options.screenshotFile},
+                                     std::pair{"--record-audio", &options.recordAudioFile}}) {
+        const std::filesystem::path folder = std::filesystem::path(*file).parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            err << "throng play: " << name << ": the folder " << folder << " does not exist\n";
+            return false;
+        }
     }
     for (const auto& [name, value] :
          {std::pair{"--width", options.width}, std::pair{"--height", options.height}}) {
@@ -77,6 +84,9 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         std::string error;
         if (!loop.Run(error)) {
             err << "throng play: " << error << "\n";
+            code = kBadInput;
+        }
+        if (!session.FinishRecording(err) && code == 0) {
             code = kBadInput;
         }
         const render::PlayStats& stats = loop.Stats();

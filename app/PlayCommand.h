@@ -18,8 +18,9 @@ struct PlayOptions {
     uint64_t seed = 1;
     bool autopilot = false;  // the bot steers the joystick instead of the player
     AutopilotKind autopilotKind = AutopilotKind::Strong;  // which bot, with autopilot
-    int frames = 0;              // above 0: exactly that many frames of 1/60 s, then exit
-    std::string screenshotFile;  // with frames: the last frame as PNG
+    int frames = 0;               // above 0: exactly that many frames of 1/60 s, then exit
+    std::string screenshotFile;   // with frames: the last frame as PNG
+    std::string recordAudioFile;  // with frames: the mixed sound of every frame as WAV
     int width = 540;
     int height = 960;
     bool quiet = false;

@@ -8,9 +8,11 @@
 #include "app/AutopilotKind.h"
 #ifdef THRONG_HAS_OPENAL
 #include "audio/OpenAlAudio.h"
+#include "audio/SoundRecorder.h"
 #endif
 #include "engine/core/Engine.h"
 #include "game/hud/HelpPanel.h"
+#include "render/FrontEnd.h"
 #include "render/PlayLoop.h"
 
 namespace app {
@@ -20,6 +22,16 @@ PlaySession::PlaySession() = default;
 PlaySession::~PlaySession() {
     Close();
 }
+
+namespace {
+
+// The game opens on its title; one scene file played on its own (a developer's look at a
+// scene) goes straight to it.
+bool OpensOnTitle(const PlayOptions& options) {
+    return options.sceneFile.empty();
+}
+
+}  // namespace
 
 int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::ostream& err) {
     Close();
@@ -31,11 +43,34 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
     engine_ = std::make_unique<engine::Engine>(config);
 #ifdef THRONG_HAS_OPENAL
     // A played game sounds (a warning and silence without a device); a recorded run of --frames
-    // goes faster than real time and stays silent.
+    // goes faster than real time and stays silent, unless its sound is recorded into a file,
+    // mixed frame by frame on the recorded time.
     if (options.frames == 0) {
         engine_->SetAudio(audio::OpenAlAudio::Open());
+    } else if (!options.recordAudioFile.empty()) {
+        std::string error;
+        std::unique_ptr<audio::OpenAlAudio> device = audio::OpenAlAudio::TryOpenRecording(error);
+        if (!device) {
+            err << "throng play: --record-audio: " << error << "\n";
+            return kBadInput;
+        }
+        recorder_ = std::make_shared<audio::SoundRecorder>(*device);
+        if (!recorder_->Open(options.recordAudioFile, error)) {
+            err << "throng play: --record-audio: " << error << "\n";
+            return kBadInput;
+        }
+        engine_->SetAudio(std::move(device));
+    }
+#else
+    if (!options.recordAudioFile.empty()) {
+        err << "throng play: --record-audio: this build plays no sound (THRONG_AUDIO off)\n";
+        return kBadInput;
     }
 #endif
+    if (OpensOnTitle(options)) {
+        // The music the boot starts plays softly under the title from its first sample.
+        engine_->GetAudio().SetMusicVolume(render::FrontEnd::kTitleMusicVolume);
+    }
     if (prepare) {
         prepare(*engine_);
     }
@@ -53,9 +88,7 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
     loopOptions.height = options.height;
     loopOptions.frames = options.frames;
     loopOptions.screenshotFile = options.screenshotFile;
-    // The game opens on its title; one scene file played on its own (a developer's look at a
-    // scene) goes straight to it.
-    loopOptions.title = options.sceneFile.empty();
+    loopOptions.title = OpensOnTitle(options);
     loopOptions.fontFile = std::filesystem::path(options.assets) / "fonts" / "DejaVuSans.ttf";
     std::string error;
     if (!loop_->Open(loopOptions, error)) {
@@ -72,7 +105,32 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
         });
     }
     loop_->SetFrameCheck([this] { return !boot_.TakeLoadFailure(*err_); });
+#ifdef THRONG_HAS_OPENAL
+    if (recorder_) {
+        loop_->SetAfterFrame([this] {
+            if (recordError_.empty()) {
+                recorder_->Frame(render::PlayLoop::kFixedFrame, recordError_);
+            }
+        });
+    }
+#endif
     return 0;
+}
+
+bool PlaySession::FinishRecording(std::ostream& err) {
+    if (!recorder_) {
+        return true;
+    }
+#ifdef THRONG_HAS_OPENAL
+    if (recordError_.empty()) {
+        recorder_->Close(recordError_);
+    }
+#endif
+    if (!recordError_.empty()) {
+        err << "throng play: --record-audio: " << recordError_ << "\n";
+        return false;
+    }
+    return true;
 }
 
 void PlaySession::Close() {

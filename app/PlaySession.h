@@ -23,6 +23,10 @@ namespace render {
 class PlayLoop;
 }
 
+namespace audio {
+class SoundRecorder;
+}
+
 namespace app {
 
 class Pilot;
@@ -44,6 +48,10 @@ public:
     engine::Engine& Engine() { return *engine_; }
     render::PlayLoop& Loop() { return *loop_; }
 
+    // Closes the sound recording of --record-audio, if any; false (the reason on `err`) when
+    // it could not be written.
+    bool FinishRecording(std::ostream& err);
+
     // In order: the store saved (the engine's orderly shutdown), then the window closed. Safe to
     // call twice.
     void Close();
@@ -57,6 +65,9 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Pilot> autopilot_;
     std::unique_ptr<render::PlayLoop> loop_;
+    // Shared only so that a build without sound need not know its type.
+    std::shared_ptr<audio::SoundRecorder> recorder_;
+    std::string recordError_;
     std::ostream* err_ = nullptr;
 };
 

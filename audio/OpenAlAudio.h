@@ -10,6 +10,18 @@
 // listener (no distance model: the engine's placement has set the volume). The music loops on its
 // own source. The listener's gain is the master gain.
 //
+// Fades: nothing is cut while it sounds, since a cut clicks. Stopping the music fades it out
+// over kFadeOutSeconds, a pause fades the whole mix out (the listener's gain) before it holds
+// the sources, a resume fades it back in over kFadeInSeconds, effects switched off fade out over
+// kEffectsOffSeconds, and a change of the music's volume share moves over kVolumeSeconds. OpenAL
+// 1.1 has no ramps of its own: Update steps the gains once per frame on the device's clock, and
+// a change of gain between two frames is smoothed by the mixer within its own update.
+//
+// Recording: OpenAL Soft's loopback device (the ALC_SOFT_loopback extension) mixes into memory
+// instead of a sound card; TryOpenRecording opens one, and Mix mixes the next samples, mono
+// 16-bit at kRecordRate. The clock is then the recording's (SetClock), so the fades fall on the
+// recorded time. The browser's OpenAL has no loopback: recording is the desktop's.
+//
 // No device (no sound card, a CI machine, Xvfb) is not a failure: Open logs a warning naming
 // the reason and returns a service that is silent.
 #include <cstdint>
@@ -18,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/GainRamp.h"
 #include "engine/services/Audio.h"
 #include "engine/services/VoiceLimiter.h"
 
@@ -25,21 +38,37 @@ namespace audio {
 
 class OpenAlAudio : public engine::Audio {
 public:
-    // Seconds on a clock that never goes back (the limiter's time).
+    // Seconds on a clock that never goes back (the limiter's and the fades' time).
     using Clock = std::function<double()>;
+
+    // A full swing of each fade (0 to 1 or back), in seconds.
+    static constexpr double kFadeOutSeconds = 0.25;
+    static constexpr double kFadeInSeconds = 0.2;
+    static constexpr double kEffectsOffSeconds = 0.08;
+    static constexpr double kVolumeSeconds = 0.8;
+    // The rate of a recording's samples (the sound bank's own).
+    static constexpr int kRecordRate = 22050;
 
     // The device named `device` (empty: the system's default). Never null: a silent service
     // when no device can be opened.
     static std::unique_ptr<engine::Audio> Open(const std::string& device = "");
     // Like Open, but null (and `error` says why) when there is no device.
     static std::unique_ptr<OpenAlAudio> TryOpen(const std::string& device, std::string& error);
+    // A loopback device that mixes into memory (Mix); null (and `error` says why) when this
+    // OpenAL has none.
+    static std::unique_ptr<OpenAlAudio> TryOpenRecording(std::string& error);
 
     ~OpenAlAudio() override;
     OpenAlAudio(const OpenAlAudio&) = delete;
     OpenAlAudio& operator=(const OpenAlAudio&) = delete;
 
-    // For tests: the limiter's clock (steady wall-clock seconds by default).
+    // The limiter's and the fades' clock (steady wall-clock seconds by default): a test's, or a
+    // recording's.
     void SetClock(Clock clock) { clock_ = std::move(clock); }
+    bool Update() override;
+    // A recording device mixes the next `count` samples into `samples` (mono, kRecordRate).
+    // False on a device that plays to a sound card.
+    bool Mix(int16_t* samples, int count);
     // Effects started and refused by the limiter since the device opened.
     int Started() const { return started_; }
     int Refused() const { return refused_; }
@@ -54,11 +83,17 @@ protected:
     void StopLoop() override;
     void Hold(bool held) override;
     void StopSounds() override;
+    void LoopVolume(float share) override;
 
 private:
     OpenAlAudio() = default;
     bool Init(const std::string& device, std::string& error);
+    bool InitRecording(std::string& error);
+    // The buffers and sources, once the device and its context are open.
+    bool MakeSounds(std::string& error);
+    // The limiter's time (standing still while held) and the clock's own.
     double Now() const;
+    double Raw() const;
     int SoundIndex(const std::string& name) const;
 
     struct Effect {
@@ -73,6 +108,9 @@ private:
     std::string deviceName_;
     std::vector<Effect> effects_;
     std::vector<unsigned> sources_;
+    // Per effect source: the gain it was started at, and whether it is fading out to stop.
+    std::vector<float> voiceGain_;
+    std::vector<bool> voiceStopping_;
     unsigned musicBuffer_ = 0;
     unsigned musicSource_ = 0;
     std::string musicName_;
@@ -82,6 +120,17 @@ private:
     double heldAt_ = 0.0;
     double heldTotal_ = 0.0;
     bool held_ = false;
+    // The fades: the whole mix (the pause), the music's own (start and stop) and its volume
+    // share, and the effects switched off.
+    GainRamp mix_{1.0f};
+    GainRamp musicFade_{0.0f};
+    GainRamp musicShare_{1.0f};
+    GainRamp effectsFade_{1.0f};
+    bool sourcesHeld_ = false;  // the pause's fade is over and the sources are paused
+    bool musicStopping_ = false;
+    bool effectsStopping_ = false;
+    bool recording_ = false;
+    void* render_ = nullptr;  // alcRenderSamplesSOFT of a recording device
     int started_ = 0;
     int refused_ = 0;
 };

@@ -33,6 +33,20 @@ void FrontEnd::Read() {
     state_.vibrationOn = store.GetInt(engine::Haptics::kVibrationOnKey, 1) != 0;
 }
 
+bool FrontEnd::BeforePlay() const {
+    return render::BeforePlay(state_);
+}
+
+void FrontEnd::ApplySound(bool windowPaused) {
+    engine::Audio& audio = engine_.GetAudio();
+    audio.SetMusicVolume(BeforePlay() ? kTitleMusicVolume : 1.0f);
+    if (windowPaused || (Holds() && !BeforePlay())) {
+        audio.PauseAll();
+    } else {
+        audio.ResumeAll();
+    }
+}
+
 bool FrontEnd::Tap(const engine::Vec2& pixel, int widthPx, int heightPx) {
     Read();
     const bool over = Holds();

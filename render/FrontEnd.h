@@ -4,6 +4,11 @@
 // to the sound and the haptics at once through the store's change observer), and "Reset
 // progress" behind its confirmation. No GL: the play loop hands it the taps and asks whether
 // the level must hold.
+//
+// The sound under the screens (ApplySound, each frame): the level's music plays softly under the
+// title and the settings opened from it (kTitleMusicVolume of its gain; the title is no pause,
+// and a music switched on there is heard), and rises to full with the tap that plays. The
+// settings opened during play hold the level, and the sound with it, as a pause does.
 #include "render/FrontScreens.h"
 
 namespace engine {
@@ -14,6 +19,9 @@ namespace render {
 
 class FrontEnd {
 public:
+    // The music's share of its gain under the title.
+    static constexpr float kTitleMusicVolume = 0.35f;
+
     explicit FrontEnd(engine::Engine& engine) : engine_(engine) {}
 
     // Starts on the title, or straight in play.
@@ -29,6 +37,11 @@ public:
     bool Holds() const { return state_.screen != FrontScreen::None; }
     // The state to draw, its settings and level read from the store now.
     const FrontState& State();
+    // True while the title, or the settings opened from it, show: the level has not started.
+    bool BeforePlay() const;
+    // Sets the engine's sound for the screen showing: the music's volume share, and the pause
+    // (held while `windowPaused`, or while the settings hold a level in play).
+    void ApplySound(bool windowPaused);
 
 private:
     void Read();

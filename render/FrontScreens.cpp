@@ -29,6 +29,12 @@ FrontMapping FrontMapping::For(int widthPx, int heightPx) {
     return m;
 }
 
+bool BeforePlay(const FrontState& state) {
+    const bool panel =
+        state.screen == FrontScreen::Settings || state.screen == FrontScreen::ConfirmReset;
+    return state.screen == FrontScreen::Title || (panel && state.back == FrontScreen::Title);
+}
+
 std::string SettingText(const char* name, bool on) {
     return std::string(name) + ": " + (on ? "On" : "Off");
 }

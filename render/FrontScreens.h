@@ -75,6 +75,10 @@ FrontAction FrontActionAt(const FrontState& state, const engine::Vec2& pixel, in
 // The panel behind the settings' buttons (or the confirmation's), in pixels.
 PixelRect FrontPanelRect(FrontScreen screen, int widthPx, int heightPx);
 
+// True while the title, or a panel opened from it, shows: the level has not started (the arena
+// shows bare under them, and the music soft).
+bool BeforePlay(const FrontState& state);
+
 // "On" / "Off" after a setting's name: "Sound effects: On".
 std::string SettingText(const char* name, bool on);
 

@@ -863,8 +863,8 @@ void HudRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int
     // Farthest first, so that nearer labels draw over farther ones where they still touch.
     std::sort(world.begin(), world.end(),
               [](const auto& a, const auto& b) { return a.depth > b.depth; });
-    // Under the title the arena shows bare.
-    const bool title = front_ && front_->screen == FrontScreen::Title;
+    // Under the title (and the settings opened from it) the arena shows bare.
+    const bool title = front_ && BeforePlay(*front_);
     if (title) {
         world.clear();
     }

@@ -108,7 +108,7 @@ void PlayLoop::Pause() {
     stick_.ReleaseAll();
     if (options_.frames == 0 && !paused_) {
         paused_ = true;
-        engine_.GetAudio().PauseAll();
+        front_.ApplySound(paused_);
         engine::Log::Info("paused: the window lost focus; tap or click to go on");
     }
 }
@@ -126,7 +126,7 @@ void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightP
             // The tap that wakes the game does nothing else.
             if (event.phase == engine::PointerPhase::Down) {
                 paused_ = false;
-                engine_.GetAudio().ResumeAll();
+                front_.ApplySound(paused_);
                 engine::Log::Info("resumed");
             }
             continue;
@@ -230,8 +230,13 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
     }
     const bool fixed = options_.frames > 0;
     const Clock::time_point start = Clock::now();
-    // Asleep while there is nothing to play: minimised, or paused.
-    const int waitMs = fixed ? 0 : window_.Minimized() ? 100 : paused_ ? 30 : 0;
+    // Asleep while there is nothing to play: minimised, or paused; a fade of the sound under
+    // way wakes it often enough to step smoothly.
+    const int waitMs = fixed                 ? 0
+                       : fading_             ? kFadeWaitMs
+                       : window_.Minimized() ? 100
+                       : paused_             ? 30
+                                             : 0;
     const WindowEvents events = window_.Pump(waitMs);
     const int width = window_.DrawableWidth();
     const int height = window_.DrawableHeight();
@@ -245,6 +250,9 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
     if (pilot_) {
         front_.PassTitle();
     }
+    // The sound follows the screens and the pause, and its fades move on, frame or no frame.
+    front_.ApplySound(paused_);
+    fading_ = engine_.GetAudio().Update();
     // The front end's screens hold the game, the title before all: the level's help shows after
     // its tap. The open help panel holds the game for a player to read it; a pilot reads no help.
     const bool frontHolds = front_.Holds();
@@ -288,6 +296,9 @@ PlayLoop::StepResult PlayLoop::Step(std::string& error) {
     }
     window_.Swap();
     ++shown_;
+    if (afterFrame_) {
+        afterFrame_();
+    }
     if (play) {
         const Clock::time_point end = Clock::now();
         drawMs_ += Ms(end - drawStart);

@@ -76,6 +76,8 @@ public:
     // The radius of the floating stick, as a share of the drawable's shorter side.
     static constexpr float kStickRadiusShare = 0.12f;
     static constexpr float kFixedFrame = 1.0f / 60.0f;
+    // The longest wait for events while the sound fades.
+    static constexpr int kFadeWaitMs = 10;
 
     explicit PlayLoop(engine::Engine& engine);
     ~PlayLoop();
@@ -90,6 +92,9 @@ public:
     // With a pilot the player's touches no longer steer (buttons still take taps).
     void SetPilot(Pilot pilot) { pilot_ = std::move(pilot); }
     void SetFrameCheck(FrameCheck check) { check_ = std::move(check); }
+    // Called after every frame shown, played or held (a recording of the sound takes its
+    // frame's samples there).
+    void SetAfterFrame(std::function<void()> after) { afterFrame_ = std::move(after); }
 
     // Pauses at once, as a window that lost focus does: the touches under way are dropped and
     // the next tap or click resumes (a fixed-frame run never pauses). For a host that hears of
@@ -119,6 +124,7 @@ public:
     bool Paused() const { return paused_; }
     // The front end's screen showing (None while the level plays).
     bool FrontHolds() const { return front_.Holds(); }
+    FrontEnd& Front() { return front_; }
     engine::Engine& GetEngine() { return engine_; }
     int DrawableWidth() const { return window_.DrawableWidth(); }
     int DrawableHeight() const { return window_.DrawableHeight(); }
@@ -145,7 +151,9 @@ private:
     engine::FloatingJoystick stick_;
     Pilot pilot_;
     FrameCheck check_;
+    std::function<void()> afterFrame_;
     bool paused_ = false;
+    bool fading_ = false;
     bool quit_ = false;
     bool sceneHasStick_ = false;
     FrontEnd front_;

@@ -4,6 +4,8 @@
 #include <emscripten/emscripten.h>
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -13,6 +15,8 @@
 #include "engine/ui/RectTransform.h"
 #include "game/player/PlayerManager.h"
 #include "render/CanvasLayout.h"
+#include "render/FrontEnd.h"
+#include "render/FrontScreens.h"
 #include "render/PlayLoop.h"
 #include "web/WebGame.h"
 
@@ -130,6 +134,71 @@ EMSCRIPTEN_KEEPALIVE int throng_test_button(const char* method, double* out) {
 EMSCRIPTEN_KEEPALIVE int throng_test_ui_rect(const char* name, double* out) {
     return UiRect([name](const engine::Entity& entity) { return entity.Name() == name; }, out) ? 1
                                                                                                : 0;
+}
+
+// The front end's button for `action` ("Play", "OpenSettings", "ToggleSound", "ToggleMusic",
+// "ToggleVibration", "AskReset", "ConfirmReset", "CancelReset", "CloseSettings") on the screen
+// showing.
+EMSCRIPTEN_KEEPALIVE int throng_test_front_button(const char* action, double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr) {
+        return 0;
+    }
+    using render::FrontAction;
+    static constexpr std::pair<std::string_view, FrontAction> kActions[] = {
+        {"Play", FrontAction::Play},
+        {"OpenSettings", FrontAction::OpenSettings},
+        {"ToggleSound", FrontAction::ToggleSound},
+        {"ToggleMusic", FrontAction::ToggleMusic},
+        {"ToggleVibration", FrontAction::ToggleVibration},
+        {"AskReset", FrontAction::AskReset},
+        {"ConfirmReset", FrontAction::ConfirmReset},
+        {"CancelReset", FrontAction::CancelReset},
+        {"CloseSettings", FrontAction::CloseSettings},
+    };
+    render::PlayLoop& loop = game->Session().Loop();
+    for (const auto& [name, wanted] : kActions) {
+        if (name != action) {
+            continue;
+        }
+        for (const render::FrontButton& b : render::FrontButtons(
+                 loop.Front().State(), loop.DrawableWidth(), loop.DrawableHeight())) {
+            if (b.action == wanted) {
+                out[0] = b.rect.min.x;
+                out[1] = b.rect.min.y;
+                out[2] = b.rect.max.x;
+                out[3] = b.rect.max.y;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+// Where the front end's screens are laid out: their 1080 x 1920 canvas in drawing-buffer
+// pixels, out = {scale, left, top}.
+EMSCRIPTEN_KEEPALIVE int throng_test_front_canvas(double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr) {
+        return 0;
+    }
+    render::PlayLoop& loop = game->Session().Loop();
+    const render::FrontMapping m =
+        render::FrontMapping::For(loop.DrawableWidth(), loop.DrawableHeight());
+    out[0] = m.scale;
+    out[1] = m.offset.x;
+    out[2] = m.offset.y;
+    return 1;
+}
+
+// The stored integer `key`: 1 with its value in out[0]; 0 when it is absent.
+EMSCRIPTEN_KEEPALIVE int throng_test_stored_int(const char* key, double* out) {
+    web::WebGame* game = web::WebGame::Current();
+    if (game == nullptr || !game->Session().Engine().Store().HasKey(key)) {
+        return 0;
+    }
+    out[0] = game->Session().Engine().Store().GetInt(key);
+    return 1;
 }
 
 }  // extern "C"

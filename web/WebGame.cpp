@@ -2,11 +2,13 @@
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/services/Audio.h"
 #include "engine/store/Prefs.h"
 #include "render/PlayLoop.h"
 #include "web/BrowserHaptics.h"
@@ -98,6 +100,7 @@ void WebGame::Frame() {
 void WebGame::PageHidden() {
     render::PlayLoop& loop = session_.Loop();
     loop.Pause();
+    StepSoundFades();
     // Saved (a write whose save failed is tried again) and flushed: the page may never come back.
     engine::Engine& engine = session_.Engine();
     if (engine.HasStore() && engine.Store().Dirty()) {
@@ -106,7 +109,27 @@ void WebGame::PageHidden() {
     BrowserStorage::Flush();
 }
 
+void WebGame::StepSoundFades() {
+    if (fadeTimer_ != 0) {
+        return;
+    }
+    constexpr double kStepMs = 16.0;
+    fadeTimer_ = emscripten_set_interval(
+        [](void* self) {
+            WebGame& game = *static_cast<WebGame*>(self);
+            if (!game.session_.Engine().GetAudio().Update()) {
+                emscripten_clear_interval(game.fadeTimer_);
+                game.fadeTimer_ = 0;
+            }
+        },
+        kStepMs, this);
+}
+
 void WebGame::Fail(const std::string& message) {
+    if (fadeTimer_ != 0) {
+        emscripten_clear_interval(fadeTimer_);
+        fadeTimer_ = 0;
+    }
     engine::Log::Error(message);
     throng_page_failed(message.c_str());
     if (Instance().get() == this) {

@@ -9,6 +9,10 @@
 // saves and flushes the store (a hidden page may be killed without another word). The page
 // hears of the game through a few calls (web/shell.html): the first frame drawn and a failure that
 // ends the game. The game draws its own "Paused" notice.
+//
+// Sound: the pause of a hidden page fades the sound out as every pause does, but a hidden page
+// gets no animation frames to step the fade; a timer steps it until it is over (a page playing
+// sound keeps its timers running at full rate).
 #include <memory>
 
 #include "app/PageOptions.h"
@@ -36,10 +40,13 @@ public:
 private:
     WebGame() = default;
     void Fail(const std::string& message);
+    // Steps the sound's fades from a timer until they are over.
+    void StepSoundFades();
 
     app::PlaySession session_;
     bool firstFrameShown_ = false;
     double nextDueMs_ = 0.0;
+    long fadeTimer_ = 0;  // the interval stepping the fades, 0 when none
 };
 
 }  // namespace web

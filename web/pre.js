@@ -126,15 +126,19 @@ Module.throngStorage = (function () {
       stackRestore(top);
     }
   }
-  // A C function that takes a text and fills a rectangle in drawing-buffer pixels, as a page
-  // rectangle in CSS pixels {x, y, width, height}.
-  function pageRect(name, text) {
-    var r = doubles(name, 4, function () {
+  // The arguments of a C function that takes one text, on the stack.
+  function textArgument(text) {
+    return function () {
       var size = lengthBytesUTF8(text) + 1;
       var bytes = stackAlloc(size);
       stringToUTF8(text, bytes, size);
       return [bytes];
-    });
+    };
+  }
+  // A C function that takes a text and fills a rectangle in drawing-buffer pixels, as a page
+  // rectangle in CSS pixels {x, y, width, height}.
+  function pageRect(name, text) {
+    var r = doubles(name, 4, textArgument(text));
     if (!r) {
       return null;
     }
@@ -177,6 +181,31 @@ Module.throngStorage = (function () {
     button: function (method) { return pageRect('throng_test_button', method); },
     // The page rectangle (CSS pixels) of the UI entity of that name on a showing canvas, or null.
     uiRect: function (name) { return pageRect('throng_test_ui_rect', name); },
+    // The page rectangle (CSS pixels) of the front end's button for `action` ("OpenSettings",
+    // "ToggleMusic", ...) on the screen showing, or null.
+    frontButton: function (action) { return pageRect('throng_test_front_button', action); },
+    // The page rectangle (CSS pixels) of a box of the front end's 1080 x 1920 canvas (x0, y0,
+    // x1, y1 in canvas units, y down), where its screens are drawn; null before the game runs.
+    frontBox: function (x0, y0, x1, y1) {
+      var m = doubles('throng_test_front_canvas', 3);
+      if (!m) {
+        return null;
+      }
+      var canvas = document.getElementById('canvas');
+      var box = canvas.getBoundingClientRect();
+      var css = canvas.width > 0 ? box.width / canvas.width : 1;
+      return {
+        x: box.left + (m[1] + x0 * m[0]) * css,
+        y: box.top + (m[2] + y0 * m[0]) * css,
+        width: (x1 - x0) * m[0] * css,
+        height: (y1 - y0) * m[0] * css,
+      };
+    },
+    // The stored integer `key` ("MusicOn", "SoundOn", ...), or null when it is absent.
+    storedInt: function (key) {
+      var v = doubles('throng_test_stored_int', 1, textArgument(key));
+      return v ? v[0] : null;
+    },
     // Whether a flush to the browser storage runs or waits, and how many have finished.
     storageBusy: function () { return Module.throngStorage.busy(); },
     storageFlushes: function () { return Module.throngStorage.flushes(); },

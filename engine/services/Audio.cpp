@@ -88,6 +88,15 @@ void Audio::StopMusic() {
     }
 }
 
+void Audio::SetMusicVolume(float share) {
+    const float clamped = std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 1.0f;
+    if (clamped == musicVolume_) {
+        return;
+    }
+    musicVolume_ = clamped;
+    LoopVolume(clamped);
+}
+
 void Audio::PauseAll() {
     if (paused_) {
         return;
@@ -170,6 +179,11 @@ void RecordingAudio::Hold(bool held) {
 
 void RecordingAudio::StopSounds() {
     entries.push_back({Entry::Kind::StopSounds, {}});
+}
+
+void RecordingAudio::LoopVolume(float share) {
+    loopShare_ = share;
+    entries.push_back({Entry::Kind::LoopVolume, SoundCue{"", share}});
 }
 
 }  // namespace engine

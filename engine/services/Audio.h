@@ -16,6 +16,11 @@
 //
 // Pause: while paused, what plays is held where it is and new effects are dropped; resuming
 // carries on from there. A music loop asked for while paused starts on resume.
+//
+// Fades: a device may fade the music and the pause in and out over a short time rather than cut
+// them (a cut clicks); Update, called once per window frame whether the game plays or not, moves
+// those fades on. The music volume is a share of the loop's own gain (1 in play; a front end may
+// keep it low under a title), which a device reaches by a ramp too.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +77,9 @@ public:
     void StopMusic();
     // The loop the game wants (empty: none), whether or not music is on.
     const std::string& WantedMusic() const { return music_; }
+    // The share (0..1) of the loop's gain it plays at; kept for loops started later.
+    void SetMusicVolume(float share);
+    float MusicVolume() const { return musicVolume_; }
 
     void PauseAll();
     void ResumeAll();
@@ -81,6 +89,10 @@ public:
     void SetMusicOn(bool on);
     bool SoundOn() const { return soundOn_; }
     bool MusicOn() const { return musicOn_; }
+
+    // Moves the device's fades on; true while one is under way (the caller should come back
+    // soon, even while paused, so that it ends on time).
+    virtual bool Update() { return false; }
 
 protected:
     // An effect to start now.
@@ -92,6 +104,8 @@ protected:
     virtual void Hold(bool held) = 0;
     // Every effect playing stops now (sound effects were switched off).
     virtual void StopSounds() = 0;
+    // The loop's volume share changed (it applies to the loop playing and to later ones).
+    virtual void LoopVolume(float share) = 0;
 
 private:
     bool LoopAudible() const { return musicOn_ && !paused_ && !music_.empty(); }
@@ -101,6 +115,7 @@ private:
     bool paused_ = false;
     bool loopPlaying_ = false;
     bool hasListener_ = false;
+    float musicVolume_ = 1.0f;
     Vec3 listener_{0.0f};
     Vec3 right_{1.0f, 0.0f, 0.0f};
     std::string music_;
@@ -114,15 +129,18 @@ protected:
     void StopLoop() override {}
     void Hold(bool) override {}
     void StopSounds() override {}
+    void LoopVolume(float) override {}
 };
 
 // Keeps, in order, everything the service passed on to a device, for tests.
 class RecordingAudio : public Audio {
 public:
     struct Entry {
-        enum class Kind { Sound, Loop, StopLoop, Hold, Release, StopSounds };
+        enum class Kind { Sound, Loop, StopLoop, Hold, Release, StopSounds, LoopVolume };
         Kind kind = Kind::Sound;
-        SoundCue cue;  // Sound: the effect; Loop: the loop's name in cue.name
+        // Sound: the effect; Loop: the loop's name in cue.name; LoopVolume: the share in
+        // cue.volume.
+        SoundCue cue;
     };
 
     std::vector<Entry> entries;
@@ -134,6 +152,8 @@ public:
     // The loop playing now (empty: none).
     const std::string& Loop() const { return loop_; }
     bool Held() const { return held_; }
+    // The loop's volume share as last passed on.
+    float LoopShare() const { return loopShare_; }
 
 protected:
     void StartSound(const SoundCue& cue) override;
@@ -141,10 +161,12 @@ protected:
     void StopLoop() override;
     void Hold(bool held) override;
     void StopSounds() override;
+    void LoopVolume(float share) override;
 
 private:
     std::string loop_;
     bool held_ = false;
+    float loopShare_ = 1.0f;
 };
 
 }  // namespace engine

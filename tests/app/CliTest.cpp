@@ -201,6 +201,27 @@ TEST_F(CliTest, NumbersAtTheEdgesOfTheirRangesAreAccepted) {
     EXPECT_EQ(r.out.find("must be"), std::string::npos) << r.out;
 }
 
+TEST_F(CliTest, TheSoundIsRecordedOnlyFromFramesIntoAFolderThatExists) {
+    // Refused before a window or a sound device opens.
+    struct Case {
+        std::string args;
+        std::string said;
+    };
+    const std::string wav = (dir.Path() / "a.wav").string();
+    const std::vector<Case> cases = {
+        {"play --record-audio " + ShellQuoted(wav),
+         "throng play: --record-audio records the sound of --frames N frames; give --frames"},
+        {"play --frames 10 --record-audio " + ShellQuoted((dir.Path() / "no/such/a.wav").string()),
+         "throng play: --record-audio: the folder"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunThrong(Args(c.args));
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(wav)) << c.args;
+    }
+}
+
 TEST(CliSecondsTest, TheLargestSecondsStillLetsALevelEndWhenItsPanelShows) {
     // The game's own build, steered by the autopilot: level 1 is won in well under a minute.
     testing_support::TempDir dir;

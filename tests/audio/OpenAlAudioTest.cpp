@@ -6,13 +6,16 @@
 // Only a build with the window has the device.
 #ifdef THRONG_HAS_OPENAL
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/OpenAlAudio.h"
 #include "audio/SoundBank.h"
 #include "engine/core/Log.h"
 #include "game/core/GameSounds.h"
+#include "support/SoundChecks.h"
 
 namespace {
 
@@ -94,7 +97,11 @@ TEST_F(OpenAlAudioTest, ThePauseHoldsEverythingAndTheSettingsStartAndStopTheLoop
     EXPECT_EQ(device->SourcesPlaying(), 2);
 
     device->PauseAll();
-    EXPECT_EQ(device->SourcesPlaying(), 0);
+    EXPECT_EQ(device->SourcesPlaying(), 2) << "the pause fades the sound out first";
+    EXPECT_TRUE(device->Update());
+    now += OpenAlAudio::kFadeOutSeconds;
+    EXPECT_FALSE(device->Update()) << "the fade is over";
+    EXPECT_EQ(device->SourcesPlaying(), 0) << "then holds every source";
     now += 60.0;  // a long pause is no time for the voices
     device->ResumeAll();
     EXPECT_TRUE(device->MusicPlaying());
@@ -103,8 +110,11 @@ TEST_F(OpenAlAudioTest, ThePauseHoldsEverythingAndTheSettingsStartAndStopTheLoop
     EXPECT_EQ(device->Started(), 1) << "the one win voice is still sounding";
 
     device->SetMusicOn(false);
-    EXPECT_FALSE(device->MusicPlaying());
+    EXPECT_TRUE(device->MusicPlaying()) << "fading out";
     device->SetSoundOn(false);
+    now += OpenAlAudio::kFadeOutSeconds;
+    device->Update();
+    EXPECT_FALSE(device->MusicPlaying());
     EXPECT_EQ(device->SourcesPlaying(), 0);
     device->SetSoundOn(true);
     now += 1.0;  // past the win's interval, inside its length
@@ -112,6 +122,92 @@ TEST_F(OpenAlAudioTest, ThePauseHoldsEverythingAndTheSettingsStartAndStopTheLoop
     EXPECT_EQ(device->Started(), 2) << "stopped voices are free";
     device->SetMusicOn(true);
     EXPECT_TRUE(device->MusicPlaying());
+}
+
+// What the device really mixes, on OpenAL Soft's loopback device: the music's fades when it
+// stops and starts, the pause fading the whole mix out to exact silence and back in, effects
+// switched off fading out. Nothing drops to silence from one block to the next.
+class OpenAlMixTest : public OpenAlAudioTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        device_ = OpenAlAudio::TryOpenRecording(error);
+        if (!device_) {
+            GTEST_SKIP() << "this OpenAL cannot record: " << error;
+        }
+        device_->SetClock([this] { return now; });
+    }
+
+    // `seconds` of mix, a frame of 1/60 s at a time as the play loop steps the fades.
+    void Mix(double seconds) {
+        const int frame = OpenAlAudio::kRecordRate / 60;
+        for (int n = 0; n < static_cast<int>(std::lround(seconds * 60.0)); ++n) {
+            device_->Update();
+            std::vector<int16_t> block(static_cast<size_t>(frame));
+            device_->Mix(block.data(), frame);
+            mixed_.insert(mixed_.end(), block.begin(), block.end());
+            now += static_cast<double>(frame) / OpenAlAudio::kRecordRate;
+        }
+    }
+    size_t Mark() const { return mixed_.size(); }
+    size_t Ms(double ms) const { return static_cast<size_t>(ms * OpenAlAudio::kRecordRate / 1000); }
+    float PeakFrom(size_t at, double fromMs, double toMs) const {
+        return testing_support::Peak(mixed_, at + Ms(fromMs), at + Ms(toMs));
+    }
+
+    std::unique_ptr<OpenAlAudio> device_;
+    std::vector<int16_t> mixed_;
+};
+
+TEST_F(OpenAlMixTest, MusicAndPauseFadeOutAndInWithoutAClick) {
+    device_->StartMusic(GameSounds::kMusic);
+    Mix(1.0);
+    const float playing = testing_support::Peak(mixed_, Ms(300), Ms(1000));
+    ASSERT_GT(playing, 0.03f) << "the music sounds";
+
+    // Table: what stops the sound, and what brings it back.
+    struct Case {
+        const char* name;
+        void (*stop)(engine::Audio&);
+        void (*start)(engine::Audio&);
+    };
+    const Case cases[] = {
+        {"the pause", [](engine::Audio& a) { a.PauseAll(); },
+         [](engine::Audio& a) { a.ResumeAll(); }},
+        {"music switched off", [](engine::Audio& a) { a.SetMusicOn(false); },
+         [](engine::Audio& a) { a.SetMusicOn(true); }},
+        {"the level's end", [](engine::Audio& a) { a.StopMusic(); },
+         [](engine::Audio& a) { a.StartMusic(GameSounds::kMusic); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mix(0.5);
+        const size_t at = Mark();
+        c.stop(*device_);
+        Mix(1.0);
+        // Down over the fade, not in one frame; then exactly silent.
+        EXPECT_GT(PeakFrom(at, 0, 50), 0.0f) << "still heard as the fade begins";
+        EXPECT_LT(PeakFrom(at, 200, 250), PeakFrom(at, 0, 50) + 1e-6f) << "and lower at its end";
+        EXPECT_LE(PeakFrom(at, 300, 1000), testing_support::kSilence) << "silent after the fade";
+        EXPECT_LT(testing_support::MaxStep(mixed_, at - Ms(20), at + Ms(300)), 0.02f) << "no click";
+        const size_t back = Mark();
+        c.start(*device_);
+        Mix(1.0);
+        EXPECT_LT(PeakFrom(back, 0, 30), 0.5f * playing) << "it comes back in a fade";
+        EXPECT_GT(PeakFrom(back, 200, 1000), 0.3f * playing) << "and plays again";
+        EXPECT_LT(testing_support::MaxStep(mixed_, back - Ms(20), back + Ms(300)), 0.02f);
+    }
+}
+
+TEST_F(OpenAlMixTest, EffectsSwitchedOffFadeOutFast) {
+    device_->Play(GameSounds::kLose);  // the longest effect, 1.35 s
+    Mix(0.3);
+    const size_t at = Mark();
+    device_->SetSoundOn(false);
+    Mix(0.5);
+    EXPECT_GT(PeakFrom(at, 0, 20), 0.01f) << "still heard as the fade begins";
+    EXPECT_LE(PeakFrom(at, 100, 500), testing_support::kSilence) << "gone after it";
+    EXPECT_LT(testing_support::MaxStep(mixed_, at - Ms(20), at + Ms(150)), 0.03f);
 }
 
 }  // namespace

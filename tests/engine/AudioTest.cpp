@@ -2,8 +2,11 @@
 // the engine applying the store's sound keys to it at once and after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -71,6 +74,27 @@ TEST(AudioServiceTest, PlacedSoundsUseTheListenerOnceItIsSetAndFarOnesAreDropped
     audio.SetListener(Vec3(NAN, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f));
     audio.PlayAt("hit", Vec3(2.0f, 0.0f, 0.0f));
     EXPECT_EQ(audio.Count("hit"), 1) << "a listener that is not a place is ignored";
+}
+
+TEST(AudioServiceTest, TheMusicVolumeIsAShareKeptAcrossLoopsAndPassedOnOnlyWhenItChanges) {
+    RecordingAudio audio;
+    EXPECT_FLOAT_EQ(audio.MusicVolume(), 1.0f);
+    // Table: asked for, then what the service keeps.
+    const std::pair<float, float> cases[] = {{0.35f, 0.35f}, {0.35f, 0.35f}, {2.0f, 1.0f},
+                                             {-1.0f, 0.0f},  {NAN, 1.0f},    {0.5f, 0.5f}};
+    for (const auto& [asked, kept] : cases) {
+        audio.SetMusicVolume(asked);
+        EXPECT_FLOAT_EQ(audio.MusicVolume(), kept) << asked;
+        EXPECT_FLOAT_EQ(audio.LoopShare(), kept) << asked;
+    }
+    const auto changes = std::count_if(audio.entries.begin(), audio.entries.end(),
+                                       [](const auto& e) { return e.kind == Kind::LoopVolume; });
+    EXPECT_EQ(changes, 5) << "the repeated 0.35 is not passed on again";
+    // Kept while no loop plays, and for the next one: starting a loop does not reset it.
+    audio.StartMusic("music");
+    audio.StopMusic();
+    audio.StartMusic("music");
+    EXPECT_FLOAT_EQ(audio.MusicVolume(), 0.5f);
 }
 
 TEST(AudioServiceTest, SettingsAndPauseDecideWhatReachesTheDevice) {

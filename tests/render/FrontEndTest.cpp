@@ -166,3 +166,47 @@ TEST_F(FrontEndTest, ResetAsksFirstThenForgetsTheProgressButKeepsTheSettings) {
 }
 
 }  // namespace
+
+// The sound under the screens, frame by frame as the play loop applies it: the music soft under
+// the title and its settings (no pause there), full from the tap that plays; the settings
+// opened during play pause the sound as they hold the level, and closing them resumes it; a
+// lost focus pauses it on any screen.
+TEST_F(FrontEndTest, TheMusicIsSoftUnderTheTitleAndTheSettingsInPlayPauseTheSound) {
+    engine::RecordingAudio& audio = *audioLog;
+    struct Step {
+        const char* what;
+        FrontAction tap;  // None: no tap, the window's focus changes instead
+        bool windowPaused;
+        float share;
+        bool held;
+    };
+    const Step steps[] = {
+        {"the title", FrontAction::None, false, FrontEnd::kTitleMusicVolume, false},
+        {"its settings", FrontAction::OpenSettings, false, FrontEnd::kTitleMusicVolume, false},
+        {"the reset's question", FrontAction::AskReset, false, FrontEnd::kTitleMusicVolume, false},
+        {"back to the settings", FrontAction::CancelReset, false, FrontEnd::kTitleMusicVolume,
+         false},
+        {"focus lost over them", FrontAction::None, true, FrontEnd::kTitleMusicVolume, true},
+        {"focus back", FrontAction::None, false, FrontEnd::kTitleMusicVolume, false},
+        {"closed: the title again", FrontAction::CloseSettings, false, FrontEnd::kTitleMusicVolume,
+         false},
+        {"the tap that plays", FrontAction::Play, false, 1.0f, false},
+        {"the settings in play", FrontAction::OpenSettings, false, 1.0f, true},
+        {"closed: play again", FrontAction::CloseSettings, false, 1.0f, false},
+        {"focus lost in play", FrontAction::None, true, 1.0f, true},
+    };
+    front.Start(true);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.tap == FrontAction::Play) {
+            EXPECT_TRUE(front.Tap(middle, kWidth, kHeight));
+        } else if (step.tap != FrontAction::None) {
+            EXPECT_TRUE(TapOn(step.tap));
+        }
+        front.ApplySound(step.windowPaused);
+        EXPECT_FLOAT_EQ(audio.MusicVolume(), step.share);
+        EXPECT_FLOAT_EQ(audio.LoopShare(), step.share) << "passed on to the device";
+        EXPECT_EQ(audio.Paused(), step.held);
+        EXPECT_EQ(audio.Held(), step.held);
+    }
+}

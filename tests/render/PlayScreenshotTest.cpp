@@ -24,6 +24,7 @@
 #include "engine/core/Scene.h"
 #include "render/Backdrop.h"
 #include "render/CameraView.h"
+#include "render/PlayProcess.h"
 #include "render/SceneRenderer.h"
 #include "support/TempDir.h"
 
@@ -32,90 +33,19 @@
 
 namespace {
 
+using testing_support::HaveXvfbRun;
+using testing_support::HeadlessWinSeconds;
+using testing_support::KeepDriversLoaded;
+using testing_support::Output;
+using testing_support::Play;
+using testing_support::Shell;
 using testing_support::ShellQuoted;
+using testing_support::Suppressions;
 
 constexpr int kWidth = 540;  // the default window, a half of the 1080 × 1920 canvas
 constexpr int kHeight = 960;
 constexpr float kCanvasScale = 0.5f;
 constexpr float kCanvasHeight = 1920.0f;
-
-std::string Suppressions() {
-    return std::string(THRONG_TEST_ASSETS) + "/../render/lsan.supp";
-}
-
-bool HaveXvfbRun() {
-    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
-struct Output {
-    std::string command;
-    int code = -1;
-    std::string text;  // standard output and standard error together
-};
-
-Output Shell(const std::string& command) {
-    Output o;
-    o.command = command;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) {
-        return o;
-    }
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
-        o.text.append(buf.data(), n);
-    }
-    const int status = pclose(p);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
-
-// Under AddressSanitizer: SDL unloads Mesa's driver when it quits, and what the driver still
-// held at that point then looks like leaks at the exit (LSan no longer sees the driver's
-// globals pointing at it, nor knows its frames to match the suppressions). Preloaded, the
-// driver stays: the leak check runs on our code as always, with lsan.supp for the libraries.
-std::string KeepDriversLoaded() {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's runtime must come first; it and the system's library folder are found
-    // among this process's own modules.
-    struct Found {
-        std::string asan;
-        std::string libDir;
-    } found;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            Found& f = *static_cast<Found*>(data);
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("libasan.so") != std::string::npos) {
-                f.asan = name;
-            } else if (name.find("/libc.so") != std::string::npos) {
-                f.libDir = std::filesystem::path(name).parent_path().string();
-            }
-            return 0;
-        },
-        &found);
-    if (found.asan.empty()) {
-        return "";
-    }
-    std::string preload = found.asan;
-    for (const std::string& driver :
-         {found.libDir + "/dri/swrast_dri.so", found.libDir + "/libGLX_mesa.so.0",
-          found.libDir + "/libEGL_mesa.so.0"}) {
-        if (std::filesystem::exists(driver)) {
-            preload += ":" + driver;
-        }
-    }
-    return "env LD_PRELOAD=" + ShellQuoted(preload) + " ";
-#else
-    return "";
-#endif
-}
-
-// `throng play` under its own virtual display, with the suppressions of the libraries' leaks.
-Output Play(const std::string& args) {
-    return Shell("LSAN_OPTIONS=" + ShellQuoted("suppressions=" + Suppressions()) + " xvfb-run -a " +
-                 KeepDriversLoaded() + ShellQuoted(THRONG_BINARY) + " play " + args);
-}
 
 struct Rgb {
     float r, g, b;
@@ -280,16 +210,9 @@ TEST_F(PlayScreenshotTest, FirstSecondsShowBothTeamsAndTheLevelLabel) {
 TEST_F(PlayScreenshotTest, AWonLevelShowsTheCompletePanel) {
     // How long the autopilot takes to win level 1, from the same seed headless (the game steps
     // the same way under the window).
-    const Output run =
-        Shell("LSAN_OPTIONS=" + ShellQuoted("suppressions=" + Suppressions()) + " " +
-              ShellQuoted(THRONG_BINARY) + " run --autopilot --summary --quiet --data-dir " +
-              ShellQuoted((dir_.Path() / "headless").string()));
-    ASSERT_EQ(run.code, 0) << run.text;
-    const nlohmann::json summary = nlohmann::json::parse(run.text, nullptr, false);
-    ASSERT_FALSE(summary.is_discarded()) << run.text;
-    ASSERT_EQ(summary["levels"][0]["result"], "won") << run.text;
-    const double seconds = summary["levels"][0]["seconds"].get<double>();
-    ASSERT_GT(seconds, 5.0);
+    std::string why;
+    const double seconds = HeadlessWinSeconds(dir_.Path() / "headless", why);
+    ASSERT_GT(seconds, 5.0) << why;
     ASSERT_LT(seconds, 120.0);
     // The panel shows at that time and pops in over about a second; a margin past that.
     const int frames = static_cast<int>(std::ceil(seconds * 60.0)) + 90;
@@ -578,6 +501,11 @@ TEST_F(LooksScreenshotTest, PeopleWearTheirTeamsColoursAndStandInTheirShadows) {
         std::max({neutral.r, neutral.g, neutral.b}) - std::min({neutral.r, neutral.g, neutral.b}),
         0.12f)
         << "a neutral in grey: " << neutral.r << ", " << neutral.g << ", " << neutral.b;
+    // Mid grey, between the dark trousers and white: a neutral reads as no one's, and the
+    // team colours stand out against it.
+    const float grey = (neutral.r + neutral.g + neutral.b) / 3.0f;
+    EXPECT_GT(grey, 0.38f) << "a neutral's shirt is not dark";
+    EXPECT_LT(grey, 0.55f) << "a neutral's shirt is mid grey, not light";
     // The ground beside each one's feet, toward the camera, is darker than open ground (the
     // leader's shadow is as much bigger as the leader).
     struct Feet {

@@ -97,7 +97,8 @@ after(async () => {
 // A new phone (its own, empty storage unless `context` is given) on the page; resolves once the
 // game has drawn its first frame. `messages` collects the console's lines and the page's
 // uncaught errors; `bytes` what the page loaded, as sent.
-async function openGame({ query = '', context = null, initScript = null, keepHelp = false } = {}) {
+async function openGame({ query = '', context = null, initScript = null, keepHelp = false,
+                         keepTitle = false } = {}) {
   const ownContext = context || (await phoneContext());
   if (initScript) {
     await ownContext.addInitScript(initScript);
@@ -113,6 +114,9 @@ async function openGame({ query = '', context = null, initScript = null, keepHel
   await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
                              null, { timeout: LOAD_TIMEOUT_MS });
   const firstFrameMs = await page.evaluate(() => window.throngFirstFrameMs());
+  if (keepTitle) {
+    return { context: ownContext, page, messages, responses, started, firstFrameMs };
+  }
   await passTitle(page);
   if (!keepHelp) {
     await closeHelp(page);
@@ -157,6 +161,9 @@ function errorsIn(messages) {
 }
 
 const game = {
+  frontButton: (page, action) => page.evaluate((a) => throngTest.frontButton(a), action),
+  frontBox: (page, box) => page.evaluate((b) => throngTest.frontBox(...b), box),
+  storedInt: (page, key) => page.evaluate((k) => throngTest.storedInt(k), key),
   frames: (page) => page.evaluate(() => throngTest.frames()),
   paused: (page) => page.evaluate(() => throngTest.paused()),
   leader: (page) => page.evaluate(() => throngTest.leaderPosition()),
@@ -165,6 +172,27 @@ const game = {
   uiRect: (page, name) => page.evaluate((n) => throngTest.uiRect(n), name),
   button: (page, method) => page.evaluate((m) => throngTest.button(m), method),
 };
+
+// The page's pixels in the page rectangle `r` (CSS pixels) of a screenshot at the phone's scale.
+function shotPixels(shot, r) {
+  const dpr = PHONE.deviceScaleFactor;
+  return pixelsIn(shot, { x: r.x * dpr, y: r.y * dpr, width: r.width * dpr,
+                          height: r.height * dpr });
+}
+function share(pixels, test) {
+  return pixels.filter(test).length / Math.max(1, pixels.length);
+}
+// The front end's colours: the title's gold, its buttons' blue when on, grey when off, white
+// text.
+const frontGold = (p) => p[0] > 215 && p[1] > 175 && p[2] < 120;
+const frontBlue = (p) => p[2] > 200 && p[0] < 90 && p[1] > 90 && p[1] < 155;
+const frontGrey = (p) => Math.abs(p[0] - 82) < 20 && Math.abs(p[1] - 87) < 20 &&
+  Math.abs(p[2] - 102) < 20;
+const frontWhite = (p) => p.every((v) => v > 215);
+
+async function tapCentre(page, r) {
+  await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+}
 
 async function waitForFrames(page, count) {
   const start = await game.frames(page);
@@ -335,6 +363,97 @@ describe('the game in a phone browser', () => {
                                   width: 0.4 * shot.width, height: 0.1 * shot.height });
     assert.ok(share(base, (p) => p[2] > p[0] + 60 && p[2] > p[1] + 20) > 0.8,
               'the player\'s blue base at the foot of the view');
+    await context.close();
+  });
+
+  test('the title holds the level under its gold name, "Tap to play" and the gear', async () => {
+    const { context, page, messages } = await openGame({ keepTitle: true });
+    assert.equal(await page.evaluate(() => throngTest.frontHolds()), true, 'the title shows');
+    await page.waitForTimeout(300);
+    assert.equal(await game.frames(page), 0, 'no frame of play under the title');
+    const shot = decodePng(await page.screenshot());
+    // "Throng" in gold, centred at canvas (540, 560); none of it down by "Tap to play".
+    const name = shotPixels(shot, await game.frontBox(page, [160, 445, 920, 675]));
+    assert.ok(share(name, frontGold) > 0.12, `the name in gold (${share(name, frontGold)})`);
+    const play = shotPixels(shot, await game.frontBox(page, [170, 1300, 910, 1500]));
+    assert.equal(share(play, frontGold), 0);
+    // "Tap to play": white text on a blue button.
+    assert.ok(share(play, frontBlue) > 0.5, `the blue button (${share(play, frontBlue)})`);
+    assert.ok(share(play, frontWhite) > 0.02, `its caption (${share(play, frontWhite)})`);
+    // The gear: white teeth on a dark tile at the top right.
+    const gear = await game.frontButton(page, 'OpenSettings');
+    assert.ok(gear && gear.x > 390 * 0.75 && gear.y < 844 * 0.25, 'the gear at the top right');
+    const gearPixels = shotPixels(shot, gear);
+    assert.ok(share(gearPixels, frontWhite) > 0.15, `the gear's teeth (${share(gearPixels, frontWhite)})`);
+    assert.ok(share(gearPixels, (p) => p.every((v) => v < 60)) > 0.15, 'on its dark tile');
+    // The level's own canvas waits for the tap: its label's white text is not drawn yet.
+    const label = shotPixels(shot, await game.uiRect(page, 'LevelLabel'));
+    assert.ok(share(label, frontWhite) < 0.005, `no level label (${share(label, frontWhite)})`);
+    assert.deepEqual(errorsIn(messages), []);
+    await context.close();
+  });
+
+  test('the gear opens the settings; Music off greys its row, is stored and kept after a reload',
+       async () => {
+    const { context, page, messages } = await openGame({ keepTitle: true });
+    const rowShares = async () => {
+      const shot = decodePng(await page.screenshot());
+      const rows = {};
+      for (const action of ['ToggleSound', 'ToggleMusic', 'ToggleVibration']) {
+        const pixels = shotPixels(shot, await game.frontButton(page, action));
+        rows[action] = { blue: share(pixels, frontBlue), grey: share(pixels, frontGrey),
+                         white: share(pixels, frontWhite) };
+      }
+      return rows;
+    };
+    // The level label's place (outside the panel) under the title, which hides the level's canvas.
+    const labelRect = await game.uiRect(page, 'LevelLabel');
+    const underTitle = shotPixels(decodePng(await page.screenshot()), labelRect);
+    await tapCentre(page, await game.frontButton(page, 'OpenSettings'));
+    await page.waitForFunction(() => throngTest.frontButton('ToggleMusic') !== null, null,
+                               { timeout: 5_000 });
+    assert.equal(await game.storedInt(page, 'MusicOn'), null, 'no setting written yet');
+    // Opened from the title, the level has not started: its canvas stays hidden, and the
+    // label's place looks as it did under the title.
+    const underPanel = shotPixels(decodePng(await page.screenshot()), labelRect);
+    const change = underPanel.reduce((sum, p, i) => sum + Math.abs(p[0] - underTitle[i][0]) +
+                                     Math.abs(p[1] - underTitle[i][1]) +
+                                     Math.abs(p[2] - underTitle[i][2]), 0) /
+      (3 * Math.max(1, underPanel.length));
+    assert.ok(change < 3, `the level's label stays hidden (mean change ${change.toFixed(1)})`);
+    const before = await rowShares();
+    for (const [action, row] of Object.entries(before)) {
+      assert.ok(row.blue > 0.5 && row.white > 0.02, `${action} on: blue with its text ` +
+                JSON.stringify(row));
+    }
+
+    const flushes = await page.evaluate(() => throngTest.storageFlushes());
+    await tapCentre(page, await game.frontButton(page, 'ToggleMusic'));
+    await page.waitForFunction(() => throngTest.storedInt('MusicOn') === 0, null,
+                               { timeout: 5_000 });
+    const after = await rowShares();
+    assert.ok(after.ToggleMusic.grey > 0.5 && after.ToggleMusic.blue < 0.05,
+              `Music off: its row grey ${JSON.stringify(after.ToggleMusic)}`);
+    for (const action of ['ToggleSound', 'ToggleVibration']) {
+      assert.ok(after[action].blue > 0.5, `${action} unchanged ${JSON.stringify(after[action])}`);
+    }
+    assert.equal(await game.storedInt(page, 'SoundOn'), null, 'the other keys untouched');
+    assert.equal(await page.evaluate(() => throngTest.frontHolds()), true, 'the panel holds');
+    assert.equal(await game.frames(page), 0);
+
+    // Kept in the browser's storage: a reload opens on the title with Music still off.
+    await page.waitForFunction((n) => throngTest.storageFlushes() > n && !throngTest.storageBusy(),
+                               flushes, { timeout: 20_000 });
+    await page.reload();
+    await page.waitForFunction(() => window.throngFirstFrameMs && window.throngFirstFrameMs() !== null,
+                               null, { timeout: LOAD_TIMEOUT_MS });
+    assert.equal(await game.storedInt(page, 'MusicOn'), 0);
+    await tapCentre(page, await game.frontButton(page, 'OpenSettings'));
+    await page.waitForFunction(() => throngTest.frontButton('ToggleMusic') !== null, null,
+                               { timeout: 5_000 });
+    const reloaded = await rowShares();
+    assert.ok(reloaded.ToggleMusic.grey > 0.5, `still off ${JSON.stringify(reloaded.ToggleMusic)}`);
+    assert.deepEqual(errorsIn(messages), []);
     await context.close();
   });
 
