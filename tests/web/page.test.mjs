@@ -29,14 +29,17 @@ const WIN_TIMEOUT_MS = 90_000;
 // failing on a slow machine.
 const LOAD_TIMEOUT_MS = 90_000;
 
-// A browser context with the phone's screen (and any other options), whose page loads may take
-// as long as a busy machine needs.
+// A browser context with the phone's screen (and any other options), whose page loads and
+// screenshots may take as long as a busy machine needs.
 // A test that fails leaves its context open; closing every context after each test keeps a
 // game it left running from slowing the next test down.
 const openContexts = new Set();
 async function phoneContext(options = {}) {
   const context = await browser.newContext({ ...PHONE, ...options });
   context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS);
+  // A screenshot waits for a frame the page draws: on a busy two-core machine a software-drawn
+  // frame of play may take longer than playwright's default 30 s to come.
+  context.setDefaultTimeout(LOAD_TIMEOUT_MS);
   openContexts.add(context);
   context.on('close', () => openContexts.delete(context));
   return context;
