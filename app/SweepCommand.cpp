@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -236,10 +237,16 @@ int RunSweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
     size_t ahead = 0;  // tasks whose preparation has been started
     auto prepareAhead = [&](size_t upTo) {
         for (; ahead < std::min(upTo, tasks.size()); ++ahead) {
-            prepared[ahead] = std::async(std::launch::async, [&t = tasks[ahead]] {
+            auto prepare = [&t = tasks[ahead]] {
                 std::string why;
                 return PrepareGame(t, why) ? std::string() : (why.empty() ? "failed" : why);
-            });
+            };
+            try {
+                prepared[ahead] = std::async(std::launch::async, prepare);
+            } catch (const std::system_error&) {
+                // No thread to be had: the game is prepared when it starts, as before.
+                prepared[ahead] = std::async(std::launch::deferred, prepare);
+            }
         }
     };
     std::map<pid_t, size_t> running;
