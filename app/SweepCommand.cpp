@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -226,14 +228,36 @@ int RunSweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
+    // A game's data folder is made and its stored level saved (two waits for the disk) on a
+    // thread of its own, up to `jobs` games ahead of the one started next: the loop that starts
+    // and reaps the games would otherwise wait for the disk once per game, and with many jobs
+    // those waits, one after the other, leave processors idle. Each preparation touches only its
+    // own task's folder; the files it opens are closed on exec, so no game inherits them.
+    std::vector<std::future<std::string> > prepared(tasks.size());
+    size_t ahead = 0;  // tasks whose preparation has been started
+    auto prepareAhead = [&](size_t upTo) {
+        for (; ahead < std::min(upTo, tasks.size()); ++ahead) {
+            auto prepare = [&t = tasks[ahead]] {
+                std::string why;
+                return PrepareGame(t, why) ? std::string() : (why.empty() ? "failed" : why);
+            };
+            try {
+                prepared[ahead] = std::async(std::launch::async, prepare);
+            } catch (const std::system_error&) {
+                // No thread to be had: the game is prepared when it starts, as before.
+                prepared[ahead] = std::async(std::launch::deferred, prepare);
+            }
+        }
+    };
     std::map<pid_t, size_t> running;
     size_t next = 0;
     while (next < tasks.size() || !running.empty()) {
         while (next < tasks.size() && running.size() < static_cast<size_t>(o.jobs)) {
-            Task& t = tasks[next++];
-            std::string failure;
+            prepareAhead(next + 1 + static_cast<size_t>(o.jobs));
+            Task& t = tasks[next];
+            std::string failure = prepared[next++].get();
             pid_t pid = -1;
-            if (PrepareGame(t, failure)) {
+            if (failure.empty()) {
                 pid = StartGame(o, t, failure);
             }
             if (pid < 0) {

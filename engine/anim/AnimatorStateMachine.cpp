@@ -30,6 +30,7 @@ void AnimatorStateMachine::Rebind() {
         layers_[i].state = layers[i].initialState;
         layers_[i].time = 0;
     }
+    settled_ = false;
 }
 
 void AnimatorStateMachine::WarnOnce(const std::string& text) const {
@@ -70,9 +71,7 @@ void AnimatorStateMachine::SetBool(std::string_view name, bool value) {
 void AnimatorStateMachine::SetBool(AnimatorParameterId id, bool value) {
     assert(id.index < static_cast<int>(values_.size()) && "an id of another controller");
     if (!id.IsNone()) {
-        Value& v = values_[static_cast<std::size_t>(id.index)];
-        v.boolValue = value;
-        ++v.writes;
+        Write(static_cast<std::size_t>(id.index), &Value::boolValue, value);
     }
 }
 
@@ -90,8 +89,7 @@ void AnimatorStateMachine::SetFloat(std::string_view name, float value) {
         WarnOnce("a value that is not finite for \"" + std::string(name) + "\" ignored");
         return;
     }
-    values_[static_cast<std::size_t>(i)].floatValue = value;
-    ++values_[static_cast<std::size_t>(i)].writes;
+    Write(static_cast<std::size_t>(i), &Value::floatValue, value);
 }
 
 int AnimatorStateMachine::GetInteger(std::string_view name) const {
@@ -102,24 +100,21 @@ int AnimatorStateMachine::GetInteger(std::string_view name) const {
 void AnimatorStateMachine::SetInteger(std::string_view name, int value) {
     int i = Lookup(name, AnimatorParameterType::Int);
     if (i >= 0) {
-        values_[static_cast<std::size_t>(i)].intValue = value;
-        ++values_[static_cast<std::size_t>(i)].writes;
+        Write(static_cast<std::size_t>(i), &Value::intValue, value);
     }
 }
 
 void AnimatorStateMachine::SetTrigger(std::string_view name) {
     int i = Lookup(name, AnimatorParameterType::Trigger);
     if (i >= 0) {
-        values_[static_cast<std::size_t>(i)].boolValue = true;
-        ++values_[static_cast<std::size_t>(i)].writes;
+        Write(static_cast<std::size_t>(i), &Value::boolValue, true);
     }
 }
 
 void AnimatorStateMachine::ResetTrigger(std::string_view name) {
     int i = Lookup(name, AnimatorParameterType::Trigger);
     if (i >= 0) {
-        values_[static_cast<std::size_t>(i)].boolValue = false;
-        ++values_[static_cast<std::size_t>(i)].writes;
+        Write(static_cast<std::size_t>(i), &Value::boolValue, false);
     }
 }
 
@@ -190,8 +185,15 @@ void AnimatorStateMachine::Update(float dt) {
         WarnOnce("a time step that is negative or not finite counts as 0");
         dt = 0;
     }
+    if (settled_) {
+        for (std::size_t l = 0; l < layers_.size(); ++l) {
+            layers_[l].time += dt;
+        }
+        return;
+    }
     // Triggers are cleared after every layer has looked, so layers sharing a trigger all see it.
     std::vector<int> used;
+    bool moved = false;
     const std::vector<AnimatorLayer>& layers = controller_->Layers();
     for (std::size_t l = 0; l < layers.size(); ++l) {
         LayerPlay& play = layers_[l];
@@ -214,12 +216,14 @@ void AnimatorStateMachine::Update(float dt) {
             }
             play.state = transition.to;
             play.time = 0;
+            moved = true;
             break;
         }
     }
     for (int parameter : used) {
         values_[static_cast<std::size_t>(parameter)].boolValue = false;
     }
+    settled_ = !moved;
 }
 
 }  // namespace engine

@@ -13,6 +13,11 @@
 //
 // A script that sets the same parameter every frame can resolve its name once with ParameterId
 // and pass the id instead: the id calls skip the search by name and do what the named calls do.
+//
+// Transitions depend on the parameters and the current states only (not on the time in state).
+// So once an Update took no transition, the next ones take none either until a parameter
+// changes value or the machine is rebound: until then Update only advances the time in state.
+// Writing a parameter its current value changes nothing.
 #include <cassert>
 #include <cstddef>
 #include <memory>
@@ -79,6 +84,9 @@ public:
 
     // Back to every layer's initial state and every parameter's default; triggers clear.
     void Rebind();
+    // Whether the next Update takes no transition whatever it finds: the last one took none and
+    // no parameter changed value since (it then only advances the times in state).
+    bool Settled() const { return settled_; }
     // Advances the time in state by `dt` seconds (a negative or non-finite step counts as 0,
     // with a warning) and takes at most one transition per layer.
     void Update(float dt);
@@ -98,6 +106,15 @@ private:
     // The index of the parameter when it exists with that type; otherwise warns once, -1.
     int Lookup(std::string_view name, AnimatorParameterType type) const;
     bool Holds(const AnimatorCondition& condition) const;
+    // Writes a parameter's value (counting the write); a changed value unsettles the machine.
+    template <class V>
+    void Write(std::size_t index, V Value::*field, V value) {
+        Value& v = values_[index];
+        // Equal values (0 and -0 among them) hold the same conditions.
+        settled_ = settled_ && v.*field == value;
+        v.*field = value;
+        ++v.writes;
+    }
     void WarnOnce(const std::string& text) const;
 
     // Up to these counts (a character's controller fits) the values and layer states are part
@@ -108,6 +125,9 @@ private:
     std::shared_ptr<const AnimatorController> controller_;
     InlineArray<LayerPlay, kInlineLayers> layers_;
     InlineArray<Value, kInlineParameters> values_;  // Parallel to the controller's parameters.
+    // The last Update took no transition and no parameter changed value since: the next one
+    // takes none either.
+    bool settled_ = false;
     // The warnings given so far; made at the first one, as most machines never warn.
     mutable std::unique_ptr<std::set<std::string>> warned_;
 };

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -375,6 +376,168 @@ TEST(AnimatorStateMachineNullTest, NullControllerPlaysAnEmptyOne) {
     machine.Update(0.1f);
     EXPECT_EQ(machine.LayerCount(), 0);
     EXPECT_EQ(machine.CurrentStateName(0), "");
+}
+
+// The rule of Update written out plainly, every transition of every layer checked at every
+// Update: the machine, which stops looking while it is settled, must agree with it at every step.
+class PlainMachine {
+public:
+    explicit PlainMachine(const AnimatorController& controller) : controller_(&controller) {
+        for (const AnimatorParameter& p : controller.Parameters()) {
+            bools_.push_back(p.defaultBool);
+            floats_.push_back(p.defaultFloat);
+            ints_.push_back(p.defaultInt);
+        }
+        for (const AnimatorLayer& layer : controller.Layers()) {
+            states_.push_back(layer.initialState);
+            times_.push_back(0.0f);
+        }
+    }
+    std::vector<bool> bools_;
+    std::vector<float> floats_;
+    std::vector<int> ints_;
+    std::vector<int> states_;
+    std::vector<float> times_;
+
+    void Update(float dt) {
+        std::vector<int> used;
+        for (std::size_t l = 0; l < states_.size(); ++l) {
+            times_[l] += dt;
+            for (const AnimatorTransition& t : controller_->Layers()[l].transitions) {
+                bool leaves = t.from == states_[l] ||
+                              (t.from == AnimatorTransition::kAnyState && t.to != states_[l]);
+                if (!leaves || !AllHold(t)) {
+                    continue;
+                }
+                for (const AnimatorCondition& c : t.conditions) {
+                    if (c.mode == AnimatorConditionMode::Trigger) {
+                        used.push_back(c.parameter);
+                    }
+                }
+                states_[l] = t.to;
+                times_[l] = 0.0f;
+                break;
+            }
+        }
+        for (int p : used) {
+            bools_[static_cast<std::size_t>(p)] = false;
+        }
+    }
+
+private:
+    bool AllHold(const AnimatorTransition& t) const {
+        for (const AnimatorCondition& c : t.conditions) {
+            auto i = static_cast<std::size_t>(c.parameter);
+            bool isInt = controller_->Parameters()[i].type == AnimatorParameterType::Int;
+            double v = isInt ? ints_[i] : floats_[i];
+            double threshold = isInt ? c.intValue : c.floatValue;
+            bool holds = false;
+            switch (c.mode) {
+                case AnimatorConditionMode::True:
+                case AnimatorConditionMode::Trigger:
+                    holds = bools_[i];
+                    break;
+                case AnimatorConditionMode::False:
+                    holds = !bools_[i];
+                    break;
+                case AnimatorConditionMode::Greater:
+                    holds = v > threshold;
+                    break;
+                case AnimatorConditionMode::Less:
+                    holds = v < threshold;
+                    break;
+                case AnimatorConditionMode::Equals:
+                    holds = v == threshold;
+                    break;
+                case AnimatorConditionMode::NotEquals:
+                    holds = v != threshold;
+                    break;
+            }
+            if (!holds) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const AnimatorController* controller_;
+};
+
+TEST(AnimatorSettledTest, AgreesWithEveryTransitionCheckedAtEveryUpdate) {
+    // Two layers sharing a trigger, "Any" transitions, a transition without conditions (it
+    // fires at every Update from its state), thresholds met exactly, 0 against -0.
+    std::shared_ptr<const AnimatorController> controller = Controller(json::parse(R"({
+      "parameters": [ {"name":"Moving","type":"bool"}, {"name":"Hit","type":"trigger"},
+                      {"name":"Speed","type":"float"}, {"name":"Ammo","type":"int","default":2} ],
+      "layers": [
+        { "name":"Body", "initial":"Idle",
+          "states": [ {"name":"Idle"}, {"name":"Run"}, {"name":"Flinch"}, {"name":"Spin"} ],
+          "transitions": [
+            {"from":"Any","to":"Flinch","conditions":[{"param":"Hit","mode":"trigger"}]},
+            {"from":"Idle","to":"Run","conditions":[{"param":"Moving","mode":"true"},
+                                                    {"param":"Speed","mode":"greater","value":0.5}]},
+            {"from":"Run","to":"Idle","conditions":[{"param":"Moving","mode":"false"}]},
+            {"from":"Run","to":"Spin","conditions":[{"param":"Speed","mode":"equals","value":0}]},
+            {"from":"Spin","to":"Spin","conditions":[{"param":"Ammo","mode":"less","value":1}]},
+            {"from":"Spin","to":"Idle","conditions":[{"param":"Speed","mode":"notEquals","value":0}]},
+            {"from":"Flinch","to":"Idle"} ] },
+        { "name":"Arms", "initial":"Down", "states": [ {"name":"Down"}, {"name":"Aim"} ],
+          "transitions": [
+            {"from":"Down","to":"Aim","conditions":[{"param":"Ammo","mode":"greater","value":0}]},
+            {"from":"Aim","to":"Down","conditions":[{"param":"Ammo","mode":"equals","value":0}]},
+            {"from":"Any","to":"Down","conditions":[{"param":"Hit","mode":"trigger"}]} ] } ] })"));
+    AnimatorStateMachine machine(controller);
+    PlainMachine plain(*controller);
+    std::mt19937 random(7);
+    const float speeds[] = {0.0f, -0.0f, 0.5f, 1.0f};
+    int settledUpdates = 0;
+    int lookingUpdates = 0;
+    for (int step = 0; step < 4000; ++step) {
+        // Mostly nothing or a value written again, as scripts write their parameters every frame.
+        int writes = static_cast<int>(random() % 3);
+        for (int w = 0; w < writes; ++w) {
+            int what = static_cast<int>(random() % 20);
+            if (what < 6) {
+                bool v = random() % 8 == 0 ? !plain.bools_[0] : static_cast<bool>(plain.bools_[0]);
+                machine.SetBool("Moving", v);
+                plain.bools_[0] = v;
+            } else if (what < 7) {
+                machine.SetTrigger("Hit");
+                plain.bools_[1] = true;
+            } else if (what < 8) {
+                machine.ResetTrigger("Hit");
+                plain.bools_[1] = false;
+            } else if (what < 13) {
+                float v = random() % 6 == 0 ? speeds[random() % 4] : plain.floats_[2];
+                machine.SetFloat("Speed", v);
+                plain.floats_[2] = v;
+            } else if (what < 19) {
+                int v = random() % 6 == 0 ? static_cast<int>(random() % 3) : plain.ints_[3];
+                machine.SetInteger("Ammo", v);
+                plain.ints_[3] = v;
+            } else {
+                machine.Rebind();
+                plain = PlainMachine(*controller);
+            }
+        }
+        (machine.Settled() ? settledUpdates : lookingUpdates) += 1;
+        float dt = step % 50 == 0 ? 0.0f : 1.0f / 60.0f;
+        machine.Update(dt);
+        plain.Update(dt);
+        for (int l = 0; l < 2; ++l) {
+            ASSERT_EQ(
+                machine.CurrentStateName(l),
+                controller->Layers()[static_cast<std::size_t>(l)]
+                    .states[static_cast<std::size_t>(plain.states_[static_cast<std::size_t>(l)])]
+                    .name)
+                << "layer " << l << " after update " << step;
+            ASSERT_EQ(machine.TimeInState(l), plain.times_[static_cast<std::size_t>(l)])
+                << "layer " << l << " after update " << step;
+        }
+        ASSERT_EQ(machine.IsTriggerSet("Hit"), plain.bools_[1]) << "after update " << step;
+        ASSERT_EQ(std::signbit(machine.GetFloat("Speed")), std::signbit(plain.floats_[2]));
+    }
+    EXPECT_GT(settledUpdates, 1000);
+    EXPECT_GT(lookingUpdates, 500);
 }
 
 }  // namespace
