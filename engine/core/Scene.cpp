@@ -41,6 +41,8 @@ Entity& Scene::CreateEntityForBuild(std::string name, Entity* parent) {
 }
 
 void Scene::AttachScript(Entity& e, Script& s) {
+    // Its lacked hooks decide which hook lists it goes on: Script::Make tells them.
+    assert(s.HooksDecided() && "a script attached to an entity is made by Script::Make");
     s.sceneIndex_ = scripts_.size();
     scripts_.push_back(&s);
     scriptSkips_.push_back(s.skipHooks_ | kNotRunning);
@@ -210,12 +212,11 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
     // Scripts made during the pass are appended after the first n entries, and not visited:
     // their onBegin has not run yet.
     const size_t n = list.size();
-    const unsigned skipBit = kHookSkipBits[hook];
     // Thousands of scripts sit all over memory, and a hook's first touch of its script and of
     // its entity would each wait for memory: both are asked for a few calls ahead. A script
     // found through scripts_ is alive (destroyed entries are null) and may be read.
-    const auto notCalled = [&, skip = skipBit | kNotRunning](size_t r) {
-        return scripts_[list[r]] == nullptr || (scriptSkips_[list[r]] & skip) != 0;
+    const auto notCalled = [&](size_t r) {
+        return scripts_[list[r]] == nullptr || (scriptSkips_[list[r]] & kNotRunning) != 0;
     };
     LookAhead scriptsAhead(n, kScriptsAhead, notCalled,
                            [&](size_t r) { PrefetchScript(scripts_[list[r]]); });
@@ -225,27 +226,23 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
     for (size_t r = 0; r < n; ++r) {
         const uint32_t index = list[r];
         // Skip: decided from the copies alone, the script itself is only touched when its hook
-        // runs.
+        // runs. Every script on the list has the hook (AddToHookLists).
         Script* s = scripts_[index];
-        const unsigned bits = scriptSkips_[index];
-        if (s == nullptr || (bits & skipBit) != 0) {
-            continue;  // gone, or known to lack the hook: off the list
+        if (s == nullptr) {
+            continue;  // gone: off the list
         }
         list[kept++] = index;
-        if ((bits & kNotRunning) != 0) {
+        if ((scriptSkips_[index] & kNotRunning) != 0) {
             continue;
         }
         scriptsAhead.Advance();
         entitiesAhead.Advance();
         // Call.
         assert(s->IsAlive() && s->active_ && s->begun_);
+        assert((scriptSkips_[index] & kHookSkipBits[hook]) == 0);
         f(*s);
-        // Refresh: a hook the script lacks marks itself skipped on its first call.
-        if (scripts_[index] == s) {
-            scriptSkips_[index] = s->skipHooks_ | (scriptSkips_[index] & kNotRunning);
-        }
     }
-    // Compact: the entries dropped above leave the list.
+    // Compact: the entries of gone scripts leave the list.
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
                list.begin() + static_cast<std::ptrdiff_t>(n));
 }

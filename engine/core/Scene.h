@@ -105,8 +105,8 @@ private:
     enum Hook { kStepHook, kFrameHook, kLateFrameHook, kHooks };
     static constexpr unsigned kHookSkipBits[kHooks] = {Script::kSkipPhysicsStep, Script::kSkipFrame,
                                                        Script::kSkipLateFrame};
-    // Calls `f` on every running script that may have the hook, in creation order, and drops
-    // from the hook's list the entries of scripts that are gone or lack the hook.
+    // Calls `f` on every running script that has the hook, in creation order, and drops from
+    // the hook's list the entries of scripts that are gone.
     template <class F>
     void ForEachRunningScript(Hook hook, F&& f);
     // Puts the script at scripts_[index] on the hook lists it is not known to be off.
@@ -117,16 +117,16 @@ private:
     int buildIndex_ = -1;
     std::vector<std::unique_ptr<Entity>> entities_;  // creation order; null after destruction
     std::vector<Script*> scripts_;                   // creation order; null after destruction
-    // The hooks each entry of scripts_ is known to lack (a copy of its skip bits), and
+    // The hooks each entry of scripts_ lacks (a copy of its skip bits, fixed by its type), and
     // kNotRunning while it is inactive or has not begun, so that the per-step passes skip those
     // without touching the script.
     std::vector<unsigned> scriptSkips_;
     static constexpr unsigned kNotRunning = 1u << 31;
-    // Per hook, the indices (into scripts_) of the scripts that may have it, ascending. Most
+    // Per hook, the indices (into scripts_) of the scripts that have it, ascending. Most
     // scripts lack most hooks, and a pass over every script to find the few that have one would
-    // read the whole of scripts_ and scriptSkips_ for each hook: a script is on every list when
-    // attached, and each pass drops the entries of scripts that are gone or have shown they lack
-    // the hook. Rebuilt when the scene closes its lists up (the indices move then).
+    // read the whole of scripts_ and scriptSkips_ for each hook: a script goes on the lists of
+    // the hooks its type overrides when attached, and each pass drops the entries of scripts
+    // that are gone. Rebuilt when the scene closes its lists up (the indices move then).
     std::vector<uint32_t> hookLists_[kHooks];
     // Brings the script's kNotRunning bit up to date with its active and begun flags.
     void NoteRunning(const Script& s);
