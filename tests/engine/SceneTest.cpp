@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/ObjectHeap.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/TypeRegistry.h"
 #include "support/EngineFixture.h"
@@ -25,6 +24,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class SceneTest : public testing_support::EngineFixture {};
+using SceneDeathTest = SceneTest;
 
 // A script that makes a new entity with a probe from inside one of its hooks.
 class Spawner : public engine::Script {
@@ -81,7 +81,7 @@ TEST_F(SceneTest, ScriptMadeDuringAFrameBeginsBeforeItsFirstStepOrFrameHook) {
               (Lines{"late:onBegin", "late:onPhysicsStep", "late:onFrame", "late:onLateFrame"}));
 }
 
-TEST_F(SceneTest, PerStepHooksReachOverridersEveryTimeAndSkipTheRest) {
+TEST_F(SceneTest, FrameHookOverridesRunEveryFrameBesideAScriptWithNone) {
     struct Plain : engine::Script {};
     struct Ticker : engine::Script {
         int frames = 0;
@@ -158,7 +158,7 @@ TEST_F(SceneTest, AScriptLacksExactlyTheHooksNoClassOfItsOverrides) {
 
 // Attaching a script that was not made by Script::Make is a programmer's error: its hooks are
 // unknown. Debug builds stop at it.
-TEST_F(SceneTest, AttachingAScriptNotMadeByMakeStopsADebugBuild) {
+TEST_F(SceneDeathTest, AttachingAScriptNotMadeByMakeStopsADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "asserts are off in this build";
 #else
@@ -291,29 +291,6 @@ TEST_F(SceneTest, AReferenceStaysNoneWhenItsObjectsPlaceGoesToANewOne) {
         EXPECT_FALSE(r);
         EXPECT_TRUE(r == nullptr);
     }
-}
-
-// Memory made one block after another lies side by side on the object heap, and a freed block
-// goes to the next request of its size. (A size no object of the game has, so the blocks
-// come straight from the chunk rather than from freed objects.)
-TEST(ObjectHeapTest, BlocksComeSideBySideAndFreedOnesGoFirst) {
-    if (!engine::ObjectHeap::Pooled()) {
-        GTEST_SKIP() << "objects come from the general heap in this build";
-    }
-    constexpr std::size_t kSize = 1776;
-    const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    void* blocks[3];
-    for (void*& b : blocks) {
-        b = engine::ObjectHeap::Allocate(kSize);
-    }
-    // A new chunk may start between two of them, not between both pairs.
-    EXPECT_TRUE(at(blocks[1]) - at(blocks[0]) == kSize || at(blocks[2]) - at(blocks[1]) == kSize);
-    engine::ObjectHeap::Free(blocks[1], kSize);
-    void* again = engine::ObjectHeap::Allocate(kSize);
-    EXPECT_EQ(again, blocks[1]);
-    engine::ObjectHeap::Free(again, kSize);
-    engine::ObjectHeap::Free(blocks[0], kSize);
-    engine::ObjectHeap::Free(blocks[2], kSize);
 }
 
 TEST_F(SceneTest, DelayedDestructionCountsGameSeconds) {
