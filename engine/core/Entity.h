@@ -266,7 +266,7 @@ Ref<T> Entity::GetComponentInParent() const {
 
 template <class T, class... Args>
 Ref<T> Entity::AddComponent(Args&&... args) {
-    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    std::unique_ptr<T> owned = Script::Make<T>(std::forward<Args>(args)...);
     T* raw = owned.get();
     AddScript(std::move(owned));
     return Ref<T>(raw);

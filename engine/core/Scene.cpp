@@ -1,9 +1,11 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsSystem.h"
 
@@ -39,6 +41,8 @@ Entity& Scene::CreateEntityForBuild(std::string name, Entity* parent) {
 }
 
 void Scene::AttachScript(Entity& e, Script& s) {
+    // Its lacked hooks decide which hook lists it goes on: Script::Make tells them.
+    assert(s.HooksDecided() && "a script attached to an entity is made by Script::Make");
     s.sceneIndex_ = scripts_.size();
     scripts_.push_back(&s);
     scriptSkips_.push_back(s.skipHooks_ | kNotRunning);
@@ -184,6 +188,65 @@ void Scene::AddToHookLists(uint32_t index) {
     }
 }
 
+namespace {
+// How far the hook passes look ahead: the scripts a few calls ahead, and the entities of the
+// nearer ones (their scripts have arrived by then).
+constexpr int kScriptsAhead = 8;
+constexpr int kEntitiesAhead = 4;
+}  // namespace
+
+void Scene::PrefetchScript(const Script* s) {
+    // The object's first line and the next (the hook flags may straddle them).
+    PrefetchLines(s, 2);
+}
+
+void Scene::PrefetchEntityOf(const Script* s) {
+    if (s != nullptr) {
+        PrefetchLines(s->entity_, 4);
+    }
+}
+
+template <class F>
+void Scene::ForEachRunningScript(Hook hook, F&& f) {
+    std::vector<uint32_t>& list = hookLists_[hook];
+    // Scripts made during the pass are appended after the first n entries, and not visited:
+    // their onBegin has not run yet.
+    const size_t n = list.size();
+    // Thousands of scripts sit all over memory, and a hook's first touch of its script and of
+    // its entity would each wait for memory: both are asked for a few calls ahead. A script
+    // found through scripts_ is alive (destroyed entries are null) and may be read.
+    const auto notCalled = [&](size_t r) {
+        return scripts_[list[r]] == nullptr || (scriptSkips_[list[r]] & kNotRunning) != 0;
+    };
+    LookAhead scriptsAhead(n, kScriptsAhead, notCalled,
+                           [&](size_t r) { PrefetchScript(scripts_[list[r]]); });
+    LookAhead entitiesAhead(n, kEntitiesAhead, notCalled,
+                            [&](size_t r) { PrefetchEntityOf(scripts_[list[r]]); });
+    size_t kept = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const uint32_t index = list[r];
+        // Skip: decided from the copies alone, the script itself is only touched when its hook
+        // runs. Every script on the list has the hook (AddToHookLists).
+        Script* s = scripts_[index];
+        if (s == nullptr) {
+            continue;  // gone: off the list
+        }
+        list[kept++] = index;
+        if ((scriptSkips_[index] & kNotRunning) != 0) {
+            continue;
+        }
+        scriptsAhead.Advance();
+        entitiesAhead.Advance();
+        // Call.
+        assert(s->IsAlive() && s->active_ && s->begun_);
+        assert((scriptSkips_[index] & kHookSkipBits[hook]) == 0);
+        f(*s);
+    }
+    // Compact: the entries of gone scripts leave the list.
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+               list.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 void Scene::PhysicsStep() {
     FlushBegins();
     ForEachRunningScript(kStepHook, [](Script& s) { s.onPhysicsStep(); });
@@ -246,7 +309,7 @@ void Scene::DestroyPass() {
     if (!delayedDestroys_.empty()) {
         std::vector<DestroyRequest> later;
         for (DestroyRequest& r : delayedDestroys_) {
-            if (now + 1e-7 >= r.due) {
+            if (now + kTimeSlack >= r.due) {
                 if (r.entity) {
                     Destroy(*r.entity);
                 } else if (r.script) {

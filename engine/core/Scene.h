@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/Entity.h"
-#include "engine/core/Prefetch.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 #include "engine/routine/Delay.h"
@@ -106,6 +105,8 @@ private:
     enum Hook { kStepHook, kFrameHook, kLateFrameHook, kHooks };
     static constexpr unsigned kHookSkipBits[kHooks] = {Script::kSkipPhysicsStep, Script::kSkipFrame,
                                                        Script::kSkipLateFrame};
+    // Calls `f` on every running script that has the hook, in creation order, and drops from
+    // the hook's list the entries of scripts that are gone.
     template <class F>
     void ForEachRunningScript(Hook hook, F&& f);
     // Puts the script at scripts_[index] on the hook lists it is not known to be off.
@@ -116,16 +117,16 @@ private:
     int buildIndex_ = -1;
     std::vector<std::unique_ptr<Entity>> entities_;  // creation order; null after destruction
     std::vector<Script*> scripts_;                   // creation order; null after destruction
-    // The hooks each entry of scripts_ is known to lack (a copy of its skip bits), and
+    // The hooks each entry of scripts_ lacks (a copy of its skip bits, fixed by its type), and
     // kNotRunning while it is inactive or has not begun, so that the per-step passes skip those
     // without touching the script.
     std::vector<unsigned> scriptSkips_;
     static constexpr unsigned kNotRunning = 1u << 31;
-    // Per hook, the indices (into scripts_) of the scripts that may have it, ascending. Most
+    // Per hook, the indices (into scripts_) of the scripts that have it, ascending. Most
     // scripts lack most hooks, and a pass over every script to find the few that have one would
-    // read the whole of scripts_ and scriptSkips_ for each hook: a script is on every list when
-    // attached, and each pass drops the entries of scripts that are gone or have shown they lack
-    // the hook. Rebuilt when the scene closes its lists up (the indices move then).
+    // read the whole of scripts_ and scriptSkips_ for each hook: a script goes on the lists of
+    // the hooks its type overrides when attached, and each pass drops the entries of scripts
+    // that are gone. Rebuilt when the scene closes its lists up (the indices move then).
     std::vector<uint32_t> hookLists_[kHooks];
     // Brings the script's kNotRunning bit up to date with its active and begun flags.
     void NoteRunning(const Script& s);
@@ -211,84 +212,6 @@ std::vector<Ref<T>> Scene::FindObjectsOfType() const {
         }
     }
     return out;
-}
-
-template <class F>
-void Scene::ForEachRunningScript(Hook hook, F&& f) {
-    std::vector<uint32_t>& list = hookLists_[hook];
-    // Scripts made during the pass are appended after the first n entries, and not visited:
-    // their onBegin has not run yet.
-    const size_t n = list.size();
-    const unsigned skipBit = kHookSkipBits[hook];
-    const unsigned skip = skipBit | kNotRunning;
-    // Thousands of scripts sit all over memory, and a hook's first touch of its script and of
-    // its entity would each wait for memory. The scripts a few calls ahead are fetched early,
-    // and the entities of the nearer ones (their scripts have arrived by then). A script found
-    // through scripts_ is alive (destroyed entries are null) and may be read.
-    constexpr int kScriptAhead = 8;
-    constexpr int kEntityAhead = 4;
-    size_t far = 0;   // next entry to fetch the script of
-    size_t near = 0;  // next entry to fetch the entity of
-    auto nextRunning = [&](size_t from) {
-        while (from < n &&
-               (scripts_[list[from]] == nullptr || (scriptSkips_[list[from]] & skip) != 0)) {
-            ++from;
-        }
-        return from;
-    };
-    for (int k = 0; k < kScriptAhead; ++k) {
-        far = nextRunning(far);
-        if (far < n) {
-            PrefetchScript(scripts_[list[far++]]);
-        }
-    }
-    for (int k = 0; k < kEntityAhead; ++k) {
-        near = nextRunning(near);
-        if (near < n) {
-            PrefetchEntityOf(scripts_[list[near++]]);
-        }
-    }
-    size_t kept = 0;
-    for (size_t r = 0; r < n; ++r) {
-        const uint32_t index = list[r];
-        // Decided from the copies alone: the script itself is only touched when its hook runs.
-        Script* s = scripts_[index];
-        const unsigned bits = scriptSkips_[index];
-        if (s == nullptr || (bits & skipBit) != 0) {
-            continue;  // gone, or known to lack the hook: off the list
-        }
-        list[kept++] = index;
-        if ((bits & kNotRunning) != 0) {
-            continue;
-        }
-        far = nextRunning(far);
-        if (far < n) {
-            PrefetchScript(scripts_[list[far++]]);
-        }
-        near = nextRunning(near);
-        if (near < n) {
-            PrefetchEntityOf(scripts_[list[near++]]);
-        }
-        assert(s->IsAlive() && s->active_ && s->begun_);
-        f(*s);
-        // A hook the script lacks marks itself skipped on its first call.
-        if (scripts_[index] == s) {
-            scriptSkips_[index] = s->skipHooks_ | (scriptSkips_[index] & kNotRunning);
-        }
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
-               list.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-inline void Scene::PrefetchScript(const Script* s) {
-    // The object's first line and the next (the hook flags may straddle them).
-    PrefetchLines(s, 2);
-}
-
-inline void Scene::PrefetchEntityOf(const Script* s) {
-    if (s != nullptr) {
-        PrefetchLines(s->entity_, 4);
-    }
 }
 
 }  // namespace engine

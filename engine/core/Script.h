@@ -1,7 +1,10 @@
 #pragma once
 // Base of every behaviour attached to an entity: game scripts and engine components alike.
 // Hooks default to nothing; the scene calls them at fixed points of the lifecycle and frame.
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
@@ -43,11 +46,11 @@ public:
     virtual void onCreate() {}
     virtual void onActivate() {}
     virtual void onBegin() {}
-    // The base versions of the three per-step hooks mark the script as not having them, so the
-    // scene's passes skip it from then on (overrides must not call these base versions).
-    virtual void onPhysicsStep() { skipHooks_ |= kSkipPhysicsStep; }
-    virtual void onFrame() { skipHooks_ |= kSkipFrame; }
-    virtual void onLateFrame() { skipHooks_ |= kSkipLateFrame; }
+    // The three per-step hooks are called only on scripts whose type overrides them (see
+    // Make): the base versions do nothing, and an override may call them.
+    virtual void onPhysicsStep() {}
+    virtual void onFrame() {}
+    virtual void onLateFrame() {}
     virtual void onDeactivate() {}
     virtual void onRemoved() {}
     virtual void onVolumeEnter(Collider& /*other*/) {}
@@ -58,10 +61,25 @@ public:
     static constexpr unsigned kSkipFrame = 2;
     static constexpr unsigned kSkipLateFrame = 4;
 
+    // The per-step hooks a script of type T lacks (kSkip* bits): those that neither T nor any
+    // class between it and Script overrides.
+    template <class T>
+    static constexpr unsigned HooksLackedBy();
+
+    // A new script of type T, told which per-step hooks its type lacks, so that the scene's
+    // passes never visit it for those. Every script attached to an entity is made this way
+    // (Entity::AddComponent, the type registry's makers).
+    template <class T, class... Args>
+    static std::unique_ptr<T> Make(Args&&... args);
+
+    // Whether the script was made by Make (its lacked hooks are known).
+    bool HooksDecided() const { return hooksDecided_; }
+
 private:
     friend class Entity;
     friend class Scene;
     unsigned skipHooks_ = 0;
+    bool hooksDecided_ = false;
     Entity* entity_ = nullptr;
     size_t sceneIndex_ = 0;
     bool created_ = false;
@@ -76,6 +94,25 @@ private:
 #include "engine/core/Entity.h"
 
 namespace engine {
+
+template <class T>
+constexpr unsigned Script::HooksLackedBy() {
+    static_assert(std::is_base_of_v<Script, T>, "a script type");
+    // &T::hook names the nearest class that declares it: Script itself when nothing overrides.
+    using Hook = void (Script::*)();
+    return (std::is_same_v<decltype(&T::onPhysicsStep), Hook> ? kSkipPhysicsStep : 0u) |
+           (std::is_same_v<decltype(&T::onFrame), Hook> ? kSkipFrame : 0u) |
+           (std::is_same_v<decltype(&T::onLateFrame), Hook> ? kSkipLateFrame : 0u);
+}
+
+template <class T, class... Args>
+std::unique_ptr<T> Script::Make(Args&&... args) {
+    auto script = std::make_unique<T>(std::forward<Args>(args)...);
+    Script& base = *script;
+    base.skipHooks_ = HooksLackedBy<T>();
+    base.hooksDecided_ = true;
+    return script;
+}
 
 template <class T>
 Ref<T> Script::GetComponent() const {

@@ -5,6 +5,11 @@
 
 namespace engine {
 
+// Slack of every "is it due yet" test against game time (waits, delayed actions, delayed
+// destruction): a due time reached by summing frame lengths lands a hair short of the same time
+// reached by adding one length, and such a time still counts as reached.
+inline constexpr double kTimeSlack = 1e-7;
+
 struct TimeState {
     double time = 0.0;       // scaled seconds since start, at the current frame
     double fixedTime = 0.0;  // scaled time of the latest physics step

@@ -251,9 +251,8 @@ private:
     // collider's place in it is its rank, and an event's sort key is its two ranks side by side.
     std::vector<ColliderId> byOrder_;
     std::vector<ColliderId> lateOrder_;  // added below the last order since the last step
-    std::vector<ColliderId> mergeScratch_;
-    uint64_t lastOrder_ = 0;            // order of byOrder_'s last collider
-    std::vector<uint32_t> rankOfSlot_;  // as of the last ranking
+    uint64_t lastOrder_ = 0;             // order of byOrder_'s last collider
+    std::vector<uint32_t> rankOfSlot_;   // as of the last ranking
     uint32_t rankBits_ = 1;
     size_t rankedCount_ = 0;  // colliders in the last ranking
     bool rankStale_ = true;   // a collider was added or removed since the last ranking
@@ -273,35 +272,38 @@ private:
     std::vector<uint32_t> adjEntries_;
     std::vector<uint32_t> adjOwner_;  // the position whose list holds each of adjEntries_
 
-    // Step scratch, kept between steps so a steady state allocates nothing. Step colliders are
-    // in rank order.
-    std::vector<uint8_t> bodyValid_;
-    std::vector<StepCollider> step_;
-    std::vector<Vec3> stepOffset_;
-    std::vector<uint32_t> bodyColStart_;  // per body slot, offsets into bodyCols_
-    std::vector<uint32_t> bodyCols_;      // step colliders grouped by body, in rank order
-    std::vector<uint32_t> cursor_;
-    std::vector<uint32_t> statics_;  // step indices of static solids
-    std::vector<Aabb> staticBounds_;
-    std::vector<uint32_t> query_;
-    std::vector<uint32_t> candidates_;
-    std::vector<Aabb> bounds_;
-    std::vector<PairCollider> pairData_;  // in the broad phase's cell order
-    std::vector<uint32_t> cellSlots_;     // slot at each position
-    std::vector<uint32_t> endedEntries_;
-    // Per position, the collider's position in the last step; past them if it took no part.
-    std::vector<uint32_t> lastPositionAt_;
-    std::vector<uint64_t> sortScratch_;
-    std::vector<uint64_t> sortInput_;
-    std::vector<uint64_t> foundPairs_;  // this step's keys as found; kept at their largest size
-    std::vector<uint64_t> foundContacts_;
-    std::vector<uint32_t> layerBits_;     // by step index, for the broad phase
-    std::vector<uint32_t> layerMasksOf_;  // by step index
-    std::vector<uint32_t> radixCounts_;
-    std::vector<uint64_t> exitKeys_;  // this step's changes, as pair keys
-    std::vector<uint64_t> enterKeys_;
-    std::vector<uint64_t> touchKeys_;
-    std::vector<uint64_t> eventKeys_;
+    // The step's scratch buffers, kept between steps so a steady state allocates nothing.
+    struct StepScratch {
+        std::vector<uint8_t> bodyValid;       // per body slot: it takes part in this step
+        std::vector<StepCollider> colliders;  // the colliders taking part, in rank order
+        std::vector<Vec3> offsets;            // by step index, each collider's offset
+        std::vector<uint32_t> bodyColStart;   // per body slot, offsets into bodyCols
+        std::vector<uint32_t> bodyCols;       // step colliders grouped by body, in rank order
+        std::vector<uint32_t> cursor;         // per body slot, while grouping
+        std::vector<uint32_t> statics;        // step indices of static solids
+        std::vector<Aabb> staticBounds;       // per static solid
+        std::vector<uint32_t> query;          // static solids near one collider
+        std::vector<uint32_t> candidates;     // static solids near one body
+        std::vector<Aabb> bounds;             // by step index, for the broad phase
+        std::vector<PairCollider> pairData;   // in the broad phase's cell order
+        std::vector<uint32_t> cellSlots;      // slot at each position
+        std::vector<uint32_t> endedEntries;   // entries of the last step's lists still in force
+        // Per position, the collider's position in the last step; past them if it took no part.
+        std::vector<uint32_t> lastPositionAt;
+        std::vector<uint64_t> sortScratch;
+        std::vector<uint64_t> sortInput;
+        std::vector<uint64_t> foundPairs;  // this step's keys as found; kept at their largest size
+        std::vector<uint64_t> foundContacts;
+        std::vector<uint32_t> layerBits;     // by step index, for the broad phase
+        std::vector<uint32_t> layerMasksOf;  // by step index
+        std::vector<uint32_t> radixCounts;
+        std::vector<uint64_t> exitKeys;  // this step's changes, as pair keys
+        std::vector<uint64_t> enterKeys;
+        std::vector<uint64_t> touchKeys;
+        std::vector<uint64_t> eventKeys;
+        std::vector<ColliderId> merge;  // the ranking's merge of late colliders
+    };
+    StepScratch scratch_;
     BroadPhase broad_;
     BroadPhase staticBroad_;
 

@@ -8,8 +8,6 @@
 
 namespace engine {
 
-static constexpr double kTimeSlack = 1e-7;
-
 DelayHandle DelayScheduler::Run(double now, float seconds, std::function<void()> action,
                                 const Object* owner) {
     auto state = std::make_shared<DelayState>();

@@ -7,8 +7,6 @@
 namespace engine {
 
 // A little slack so that sums of frame lengths that land a hair below a wait's end still count.
-static constexpr double kTimeSlack = 1e-7;
-
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
     h.promise().resumeAt = Time::timeAsDouble() + static_cast<double>(seconds);
     h.promise().waitFrame = false;

@@ -1,6 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "engine/core/Quote.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/TemplateCache.h"
+#include "engine/scene/TemplateCount.h"
 
 namespace engine {
 
@@ -25,27 +27,43 @@ std::string LoadError::Message() const {
 
 namespace {
 
-constexpr int kMaxTemplateDepth = 16;
 // About 80 times the largest real scene (bench/scenes/stress.json makes 3,164 entities, a
 // shipped level under 800), and some 250 MB of entities with a script each.
 // docs/scene-format.md.
 constexpr std::uint64_t kMaxLoadEntities = SceneLoader::kMaxEntitiesPerLoad;
-// Counts of template expansions saturate here (a count above the limit is refused anyway).
-constexpr std::uint64_t kCountCap = std::uint64_t{1} << 62;
 
-std::uint64_t SatAdd(std::uint64_t a, std::uint64_t b) {
-    return a >= kCountCap - b ? kCountCap : a + b;
-}
-std::uint64_t SatMul(std::uint64_t a, std::uint64_t b) {
-    return b != 0 && a >= kCountCap / b ? kCountCap : a * b;
-}
-std::string CountText(std::uint64_t n) {
-    return n >= kCountCap ? "more than " + std::to_string(kCountCap) : std::to_string(n);
+// Reads one value of type T at `c` and, when it is good, sets it on the entity with `Set` (a
+// member function of Entity or a function of the entity and the value).
+template <class T, auto Set>
+bool ReadKey(const Json& j, Entity& e, const ReadContext& c) {
+    T value{};
+    if (!FieldCodec<T>::Read(j, value, c)) {
+        return false;
+    }
+    std::invoke(Set, e, value);
+    return true;
 }
 
-// The keys of a template entry that set the copy's root like a plain entity's.
-const char* const kInstanceHeaderKeys[] = {"name",     "tag",      "layer", "active",
-                                           "position", "rotation", "scale"};
+void SetRotationInDegrees(Entity& e, const Vec3& degrees) {
+    e.SetLocalRotation(Euler(degrees));
+}
+
+// An entity's own keys: its name, tag, layer, active flag and local placement, set in this
+// order. A plain entity, a template entry (for the copy's root) and "set" (active flag and
+// placement) set them alike.
+struct HeaderKey {
+    const char* name;
+    bool (*read)(const Json& j, Entity& e, const ReadContext& c);
+};
+const HeaderKey kHeaderKeys[] = {
+    {"name", ReadKey<std::string, &Entity::SetName>},
+    {"tag", ReadKey<std::string, &Entity::SetTag>},
+    {"layer", ReadKey<std::string, &Entity::SetLayer>},
+    {"active", ReadKey<bool, &Entity::SetActive>},
+    {"position", ReadKey<Vec3, &Entity::SetLocalPosition>},
+    {"rotation", ReadKey<Vec3, &SetRotationInDegrees>},
+    {"scale", ReadKey<Vec3, &Entity::SetLocalScale>},
+};
 
 const std::set<std::string> kEntityKeys = {"id",         "name",     "tag",      "layer",
                                            "active",     "position", "rotation", "scale",
@@ -107,7 +125,7 @@ public:
     Entity* BuildTemplateRoot(const Template& t, Entity* parent, int depth) {
         ReadContext c{load_, "", nullptr};
         std::vector<std::string> chain;
-        const TemplateCount* count = CountTemplate(t.path, depth - 1, chain, c, &t);
+        const TemplateCount* count = counter_.Count(t.path, depth - 1, chain, c, &t);
         if (count == nullptr && load_.Failed()) {
             return nullptr;
         }
@@ -129,55 +147,13 @@ private:
         return true;
     }
 
+    // Sets the entity keys present in `j`, in the order of kHeaderKeys.
     bool ReadHeader(const Json& j, Entity& e, const ReadContext& c) {
-        if (j.contains("name")) {
-            std::string name;
-            if (!FieldCodec<std::string>::Read(j["name"], name, c.At("name"))) {
+        for (const HeaderKey& key : kHeaderKeys) {
+            auto it = j.find(key.name);
+            if (it != j.end() && !key.read(*it, e, c.At(key.name))) {
                 return false;
             }
-            e.SetName(name);
-        }
-        if (j.contains("tag")) {
-            std::string tag;
-            if (!FieldCodec<std::string>::Read(j["tag"], tag, c.At("tag"))) {
-                return false;
-            }
-            e.SetTag(tag);
-        }
-        if (j.contains("layer")) {
-            std::string layer;
-            if (!FieldCodec<std::string>::Read(j["layer"], layer, c.At("layer"))) {
-                return false;
-            }
-            e.SetLayer(layer);
-        }
-        if (j.contains("active")) {
-            bool active = true;
-            if (!FieldCodec<bool>::Read(j["active"], active, c.At("active"))) {
-                return false;
-            }
-            e.SetActive(active);
-        }
-        if (j.contains("position")) {
-            Vec3 p{0.0f};
-            if (!FieldCodec<Vec3>::Read(j["position"], p, c.At("position"))) {
-                return false;
-            }
-            e.SetLocalPosition(p);
-        }
-        if (j.contains("rotation")) {
-            Vec3 r{0.0f};
-            if (!FieldCodec<Vec3>::Read(j["rotation"], r, c.At("rotation"))) {
-                return false;
-            }
-            e.SetLocalRotation(Euler(r));
-        }
-        if (j.contains("scale")) {
-            Vec3 s{1.0f};
-            if (!FieldCodec<Vec3>::Read(j["scale"], s, c.At("scale"))) {
-                return false;
-            }
-            e.SetLocalScale(s);
         }
         return true;
     }
@@ -289,14 +265,6 @@ private:
         return true;
     }
 
-    // What a template makes when instantiated: its entities with every template entry in it
-    // expanded, and how deep its templates nest (1 for a template that holds none).
-    struct TemplateCount {
-        std::uint64_t entities = 0;
-        int height = 1;
-        std::string deepest;  // the held template that nests deepest; empty when none
-    };
-
     // Sets a flag for the life of the scope: the tree being built has been counted.
     struct CountedScope {
         explicit CountedScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
@@ -319,134 +287,6 @@ private:
                       " made before it";
         }
         return c.Fail(reason + "; one load may make at most " + std::to_string(kMaxLoadEntities));
-    }
-
-    // The count of template `tpath` instanced by an entry `depth` templates deep, counted once
-    // per load (memoised by path) without building anything. Null with the load failed at `c`
-    // for a cycle or a nesting deeper than kMaxTemplateDepth; null without a failure for a
-    // template that does not load (the build says why, at its own place).
-    const TemplateCount* CountTemplate(const std::string& tpath, int depth, const ReadContext& c) {
-        std::vector<std::string> chain;
-        return CountTemplate(tpath, depth, chain, c);
-    }
-
-    // `loaded` is the template when the caller has it already (an instantiation in play).
-    const TemplateCount* CountTemplate(const std::string& tpath, int depth,
-                                       std::vector<std::string>& chain, const ReadContext& c,
-                                       const Template* loaded = nullptr) {
-        for (size_t i = 0; i < chain.size(); ++i) {
-            if (chain[i] == tpath) {
-                std::string cycle;
-                for (size_t k = i; k < chain.size(); ++k) {
-                    cycle += Quote(chain[k]) + " -> ";
-                }
-                std::string reason = "templates form a cycle: " + cycle + Quote(tpath);
-                if (i > 0) {
-                    std::string lead;
-                    for (size_t k = 0; k < i; ++k) {
-                        lead += (k == 0 ? "" : " -> ") + Quote(chain[k]);
-                    }
-                    reason += " (reached through " + lead + ")";
-                }
-                c.Fail(reason);
-                return nullptr;
-            }
-        }
-        if (depth >= kMaxTemplateDepth) {
-            c.Fail(TooDeep(chain, tpath));
-            return nullptr;
-        }
-        auto found = counts_.find(tpath);
-        if (found == counts_.end()) {
-            std::string error;
-            const Template* t = loaded;
-            if (t == nullptr && load_.assets != nullptr) {
-                t = load_.assets->Get<Template>(tpath, error);
-            }
-            if (t == nullptr) {
-                return nullptr;
-            }
-            chain.push_back(tpath);
-            TemplateCount count;
-            bool ok = CountTree(t->root, depth + 1, chain, count, c);
-            chain.pop_back();
-            if (!ok) {
-                return nullptr;
-            }
-            found = counts_.emplace(tpath, std::move(count)).first;
-        }
-        if (depth + found->second.height > kMaxTemplateDepth) {
-            c.Fail(TooDeep(chain, tpath));
-            return nullptr;
-        }
-        return &found->second;
-    }
-
-    // Counts the entity tree of one template (without following its entries' ids, overrides or
-    // anything else the build reads) into `count`; false with the load failed on a cycle or a
-    // nesting too deep. Iterative, so a deep tree of children costs no stack.
-    bool CountTree(const Json& root, int depth, std::vector<std::string>& chain,
-                   TemplateCount& count, const ReadContext& c) {
-        std::vector<const Json*> pending{&root};
-        while (!pending.empty()) {
-            const Json& j = *pending.back();
-            pending.pop_back();
-            if (!j.is_object()) {
-                continue;  // the build refuses it
-            }
-            auto tmpl = j.find("template");
-            if (tmpl != j.end()) {
-                auto positions = j.find("positions");
-                const std::uint64_t copies =
-                    positions != j.end() && positions->is_array() ? positions->size() : 1;
-                if (!tmpl->is_string() || copies == 0) {
-                    continue;
-                }
-                const std::string sub = tmpl->get<std::string>();
-                const TemplateCount* inner = CountTemplate(sub, depth, chain, c);
-                if (inner == nullptr) {
-                    if (load_.Failed()) {
-                        return false;
-                    }
-                    continue;  // a template that does not load: the build says why
-                }
-                count.entities = SatAdd(count.entities, SatMul(copies, inner->entities));
-                if (inner->height + 1 > count.height) {
-                    count.height = inner->height + 1;
-                    count.deepest = sub;
-                }
-                continue;
-            }
-            count.entities = SatAdd(count.entities, 1);
-            auto kids = j.find("children");
-            if (kids != j.end() && kids->is_array()) {
-                for (auto it = kids->rbegin(); it != kids->rend(); ++it) {
-                    pending.push_back(&*it);
-                }
-            }
-        }
-        return true;
-    }
-
-    // "templates nest deeper than 16: a -> b -> ...": the chain down to `tpath` and on along
-    // its deepest nesting, as far as it is known.
-    std::string TooDeep(const std::vector<std::string>& chain, const std::string& tpath) const {
-        std::vector<std::string> all = chain;
-        all.push_back(tpath);
-        for (auto it = counts_.find(tpath); it != counts_.end() && !it->second.deepest.empty();
-             it = counts_.find(it->second.deepest)) {
-            all.push_back(it->second.deepest);
-        }
-        std::string names;
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all.size() > 6 && i == 3) {
-                names += " -> ...";
-                i = all.size() - 3;
-            }
-            names += (i == 0 ? "" : " -> ") + Quote(all[i]);
-        }
-        return "templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " (" +
-               std::to_string(all.size()) + " levels: " + names + ")";
     }
 
     bool BuildInstances(const Json& j, Entity* parent, IdMap& ids, const std::string& path,
@@ -484,7 +324,7 @@ private:
         // The outermost entry of a tree counts what it will make before any of it is built;
         // what it holds was counted with it.
         if (!counted_ && !positions.empty()) {
-            const TemplateCount* count = CountTemplate(tpath, depth, c.At("template"));
+            const TemplateCount* count = counter_.Count(tpath, depth, c.At("template"));
             if (count == nullptr && load_.Failed()) {
                 return false;
             }
@@ -500,10 +340,10 @@ private:
         // The keys that set each copy's root, read afresh for each copy but copied once: the
         // entry itself (and its positions) is never copied.
         Json header = Json::object();
-        for (const char* key : kInstanceHeaderKeys) {
-            auto it = j.find(key);
+        for (const HeaderKey& key : kHeaderKeys) {
+            auto it = j.find(key.name);
             if (it != j.end()) {
-                header[key] = *it;
+                header[key.name] = *it;
             }
         }
         const Json* set = j.contains("set") ? &j["set"] : nullptr;
@@ -591,24 +431,34 @@ private:
 
     Scene& scene_;
     LoadContext load_;
-    std::unordered_map<std::string, TemplateCount> counts_;
+    TemplateCounter counter_{load_};
     bool counted_ = false;  // the tree being built was counted whole by its outermost entry
     std::vector<std::unique_ptr<IdMap>> idMaps_;
     std::vector<Entity*> order_;
     std::vector<Entity*> roots_;
 };
 
-bool Finish(Builder& b, Scene& scene, LoadError& error) {
+// Resolves the build's references. False, with `error` telling why and the build thrown away,
+// when the build or a resolution failed or nothing was `built`.
+bool Settle(Builder& b, Scene& scene, LoadError& error, bool built = true) {
     LoadContext& lc = b.Load();
     if (!lc.Failed()) {
         b.Resolve();
     }
-    if (lc.Failed()) {
-        error.file = lc.file;
-        // Bounded once more, for messages made without LoadContext::Fail.
-        error.path = BoundedMessagePart(lc.errorPath, kMessagePathBytes);
-        error.reason = BoundedMessagePart(lc.errorReason, kMessageReasonBytes);
-        scene.DiscardBuild(b.Roots());
+    if (!lc.Failed() && built) {
+        return true;
+    }
+    error.file = lc.file;
+    // Bounded once more, for messages made without LoadContext::Fail.
+    error.path = BoundedMessagePart(lc.errorPath, kMessagePathBytes);
+    error.reason = BoundedMessagePart(lc.errorReason, kMessageReasonBytes);
+    scene.DiscardBuild(b.Roots());
+    return false;
+}
+
+// Settles the build and runs its hooks.
+bool Finish(Builder& b, Scene& scene, LoadError& error) {
+    if (!Settle(b, scene, error)) {
         return false;
     }
     scene.FinishBuild(b.Order());
@@ -630,29 +480,27 @@ void BuildDocument(Builder& b, const Json& document) {
     ReadContext c{b.Load(), "", nullptr};
     if (!document.is_object()) {
         c.Fail("a scene must be a JSON object with \"entities\"");
-    } else {
-        for (auto it = document.begin(); it != document.end(); ++it) {
-            if (it.key() != "entities" && it.key() != "name") {
-                c.At(it.key()).Fail("unknown key " + Quote(it.key()));
-                break;
-            }
+        return;
+    }
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        if (it.key() != "entities" && it.key() != "name") {
+            c.At(it.key()).Fail("unknown key " + Quote(it.key()));
+            return;
         }
-        if (!b.Load().Failed() && document.contains("name") && !document["name"].is_string()) {
-            c.At("name").Fail("expected a string");
-        }
-        if (!b.Load().Failed()) {
-            if (!document.contains("entities") || !document["entities"].is_array()) {
-                c.At("entities").Fail("expected an array of entities");
-            } else {
-                IdMap& ids = b.NewIds();
-                const Json& list = document["entities"];
-                for (size_t i = 0; i < list.size(); ++i) {
-                    if (!b.BuildEntry(list[i], nullptr, ids, "/entities/" + std::to_string(i), 0,
-                                      nullptr)) {
-                        break;
-                    }
-                }
-            }
+    }
+    if (document.contains("name") && !document["name"].is_string()) {
+        c.At("name").Fail("expected a string");
+        return;
+    }
+    if (!document.contains("entities") || !document["entities"].is_array()) {
+        c.At("entities").Fail("expected an array of entities");
+        return;
+    }
+    IdMap& ids = b.NewIds();
+    const Json& list = document["entities"];
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!b.BuildEntry(list[i], nullptr, ids, "/entities/" + std::to_string(i), 0, nullptr)) {
+            return;
         }
     }
 }
@@ -729,15 +577,7 @@ Entity* SceneLoader::BuildPrototype(Scene& scene, const Template& tmpl, std::vec
     Builder b(scene, &scene.GetEngine().Assets(), tmpl.path);
     Entity* root = nullptr;
     Guarded(b.Load(), [&] { root = b.BuildTemplateRoot(tmpl, nullptr, 1); });
-    LoadContext& lc = b.Load();
-    if (!lc.Failed()) {
-        b.Resolve();
-    }
-    if (lc.Failed() || root == nullptr) {
-        error.file = lc.file;
-        error.path = BoundedMessagePart(lc.errorPath, kMessagePathBytes);
-        error.reason = BoundedMessagePart(lc.errorReason, kMessageReasonBytes);
-        scene.DiscardBuild(b.Roots());
+    if (!Settle(b, scene, error, root != nullptr)) {
         return nullptr;
     }
     order = b.Order();

@@ -655,7 +655,7 @@ public:
     TypeBuilder<T> Register(const std::string& name) {
         TypeInfo& info = Add(name, typeid(T));
         if constexpr (std::is_default_constructible_v<T>) {
-            info.create = [] { return std::unique_ptr<Script>(new T()); };
+            info.create = [] { return std::unique_ptr<Script>(Script::Make<T>()); };
         }
         return TypeBuilder<T>(info);
     }

@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
-#include "engine/core/Prefetch.h"
 #include "game/combat/IDecisionLoop.h"
 #include "game/core/HeadsUpText.h"
 #include "game/core/TeamInfoes.h"
@@ -109,13 +108,6 @@ void TeamMaster::StartAssault(const engine::Ref<TeamMaster>& _targetMaster) {
     // The last search's: members next in the list mostly stand side by side.
     MemberIndex::Hints hint;
     for (size_t i = 0; i < characterList.size() && _targetMaster; ++i) {
-        // Hundreds of members sit all over memory: the ones a few orders ahead are fetched
-        // early (the first lines of their entities, which hold the transform and the remembered
-        // look-ups). A stored address is never read, only fetched.
-        constexpr size_t kAhead = 6;
-        if (i + kAhead < characterList.size()) {
-            engine::PrefetchLines(characterList[i + kAhead].Raw(), 4);
-        }
         const engine::Ref<engine::Entity>& member = characterList[i];
         if (!member) {
             continue;

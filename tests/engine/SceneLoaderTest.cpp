@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneLoader.h"
+#include "support/EngineFixture.h"
 #include "support/HeapCount.h"
 #include "support/NestedEntities.h"
 #include "support/Probe.h"
@@ -78,10 +79,15 @@ void RegisterTestTypes() {
         .Method("Tap", &Holder::Tap);
 }
 
-class SceneLoaderTest : public ::testing::Test {
+// The test's assets folder, made before the engine that reads it (a base of the fixture, so
+// that it is made first and removed last).
+struct AssetsFolder {
+    testing_support::TempDir dir;
+};
+
+class SceneLoaderTest : public AssetsFolder, public testing_support::EngineFixture {
 protected:
-    SceneLoaderTest() {
-        engine::Log::SetEcho(false);
+    SceneLoaderTest() : EngineFixture(MakeConfig(dir.Path())) {
         RegisterTestTypes();
         dir.Write("templates/crate.json", R"({
             "name": "Crate", "tag": "Box",
@@ -90,22 +96,12 @@ protected:
         })");
         dir.Write("templates/loop.json", R"({"children": [{"template": "templates/loop"}]})");
         dir.Write("text/hello.txt", "a, b,,c\n");
-        engine::EngineConfig cfg;
-        cfg.assetsRoot = dir.Path();
-        eng = std::make_unique<engine::Engine>(cfg);
-    }
-    ~SceneLoaderTest() override {
-        eng.reset();
-        engine::Log::SetEcho(true);
     }
 
     std::unique_ptr<engine::Scene> Load(const std::string& text, engine::LoadError& err) {
         dir.Write("scenes/test.json", text);
-        return engine::SceneLoader::LoadScene(*eng, "scenes/test.json", err);
+        return engine::SceneLoader::LoadScene(engine_, "scenes/test.json", err);
     }
-
-    testing_support::TempDir dir;
-    std::unique_ptr<engine::Engine> eng;
 };
 
 TEST_F(SceneLoaderTest, BuildsEntitiesFieldsAndReferencesBeforeAnyHook) {
@@ -174,9 +170,9 @@ TEST_F(SceneLoaderTest, TemplatesMakeManyCopiesWithOverridesAndInstantiateInPlay
         EXPECT_FLOAT_EQ(c->FindChild("Lid")->GetComponent<engine::SphereCollider>()->radius, 4.0f);
     }
 
-    eng->SetActiveScene(std::move(scene));
+    engine_.SetActiveScene(std::move(scene));
     std::string why;
-    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/crate", why);
+    const engine::Template* t = engine_.Assets().Get<engine::Template>("templates/crate", why);
     ASSERT_NE(t, nullptr) << why;
     testing_support::Journal journal;
     Ref<Entity> made = engine::Instantiate(t, {3, 0, 0}, engine::Euler(0, 0, 0));
@@ -184,7 +180,7 @@ TEST_F(SceneLoaderTest, TemplatesMakeManyCopiesWithOverridesAndInstantiateInPlay
     EXPECT_FLOAT_EQ(made->Position().x, 3.0f);
     EXPECT_TRUE(made->GetComponent<Holder>()->IsActive()) << "hooks run inside Instantiate";
     EXPECT_FALSE(made->GetComponent<Holder>()->HasBegun());
-    eng->Frame(1.0f / 60.0f);
+    engine_.Frame(1.0f / 60.0f);
     EXPECT_TRUE(made->GetComponent<Holder>()->HasBegun());
 }
 
@@ -324,7 +320,7 @@ TEST_F(SceneLoaderTest, EveryKindOfBadInputFailsCleanlyWithItsPlace) {
         EXPECT_NE(err.reason.find(c.reason), std::string::npos) << c.what << ": " << err.Message();
     }
     engine::LoadError err;
-    EXPECT_FALSE(engine::SceneLoader::LoadScene(*eng, "scenes/none.json", err));
+    EXPECT_FALSE(engine::SceneLoader::LoadScene(engine_, "scenes/none.json", err));
     EXPECT_NE(err.reason.find("missing file"), std::string::npos) << err.Message();
 }
 
@@ -333,12 +329,12 @@ TEST_F(SceneLoaderTest, AFailedInstantiationLeavesNothingBehind) {
         "templates/broken.json",
         R"({"name": "Broken", "children": [{"name": "Kid"}], "components": [{"type": "Holder", "other": {"ref": "nobody"}}]})");
     std::string why;
-    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/broken", why);
+    const engine::Template* t = engine_.Assets().Get<engine::Template>("templates/broken", why);
     ASSERT_NE(t, nullptr);
     engine::LogCapture log;
     Ref<Entity> made = engine::Instantiate(t);
     EXPECT_FALSE(made);
-    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    EXPECT_EQ(engine_.ActiveScene().EntityCount(), 0u);
     ASSERT_FALSE(log.Entries().empty());
     EXPECT_NE(log.Entries().back().text.find("templates/broken"), std::string::npos);
 }
@@ -428,13 +424,13 @@ TEST_F(SceneLoaderTest, ALoadThatWouldMakeTooManyEntitiesIsRefusedBeforeAnything
 
     // Instantiating such a template in play is refused the same way, and leaves nothing.
     std::string why;
-    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/bomb0", why);
+    const engine::Template* t = engine_.Assets().Get<engine::Template>("templates/bomb0", why);
     ASSERT_NE(t, nullptr) << why;
     engine::LogCapture log;
     Made::constructed = 0;
     EXPECT_FALSE(engine::Instantiate(t));
     EXPECT_EQ(Made::constructed, 0);
-    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    EXPECT_EQ(engine_.ActiveScene().EntityCount(), 0u);
     ASSERT_FALSE(log.Entries().empty());
     EXPECT_NE(log.Entries().back().text.find(
                   "templates/bomb0: /: the template would make 1431655765 entities"),
@@ -471,11 +467,11 @@ TEST_F(SceneLoaderTest, ATemplateCycleIsNamedOnceByItsPath) {
 
     // Instantiated in play, the template is named as the file.
     std::string why;
-    const engine::Template* t = eng->Assets().Get<engine::Template>("templates/b", why);
+    const engine::Template* t = engine_.Assets().Get<engine::Template>("templates/b", why);
     ASSERT_NE(t, nullptr) << why;
     engine::LogCapture log;
     EXPECT_FALSE(engine::Instantiate(t));
-    EXPECT_EQ(eng->ActiveScene().EntityCount(), 0u);
+    EXPECT_EQ(engine_.ActiveScene().EntityCount(), 0u);
     ASSERT_FALSE(log.Entries().empty());
     EXPECT_NE(log.Entries().back().text.find(
                   "templates/b: /: templates form a cycle: \"templates/b\" -> \"templates/a\" -> "
@@ -543,7 +539,7 @@ TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
         dir.Write("scenes/test.json", doc.dump());
         engine::LoadError err;
         const std::uint64_t before = testing_support::HeapAllocations();
-        scene = engine::SceneLoader::LoadScene(*eng, "scenes/test.json", err);
+        scene = engine::SceneLoader::LoadScene(engine_, "scenes/test.json", err);
         const std::uint64_t made = testing_support::HeapAllocations() - before;
         EXPECT_TRUE(scene) << err.Message();
         return made;
@@ -601,7 +597,7 @@ TEST_F(SceneLoaderTest, BadTextFilesThatAreNotFilesAndDeepTreesFailWithTheirPlac
         engine::LoadError err;
         std::unique_ptr<engine::Scene> scene;
         if (c.scene.rfind("scenes/", 0) == 0) {
-            scene = engine::SceneLoader::LoadScene(*eng, c.scene, err);
+            scene = engine::SceneLoader::LoadScene(engine_, c.scene, err);
         } else {
             scene = Load(c.scene, err);
         }
@@ -617,7 +613,7 @@ TEST_F(SceneLoaderTest, BadTextFilesThatAreNotFilesAndDeepTreesFailWithTheirPlac
     Entity* deepest = scene->Entities().back();
     EXPECT_EQ(deepest->Depth(), limit);
     std::string why;
-    const engine::Template* box = eng->Assets().Get<engine::Template>("templates/crate", why);
+    const engine::Template* box = engine_.Assets().Get<engine::Template>("templates/crate", why);
     ASSERT_NE(box, nullptr) << why;
     const size_t before = scene->EntityCount();
     EXPECT_FALSE(engine::SceneLoader::Instantiate(*scene, *box, nullptr, nullptr, deepest, err));
@@ -705,7 +701,7 @@ TEST_F(SceneLoaderTest, HugeKeysValuesAndIdsGiveAShortMessage) {
          "unknown asset kind \"kkk"},
     };
     for (const Case& c : cases) {
-        engine::Scene scene(*eng, "huge");
+        engine::Scene scene(engine_, "huge");
         engine::LoadError err;
         EXPECT_FALSE(engine::SceneLoader::BuildScene(scene, c.scene, "scenes/huge.json", err))
             << c.what;

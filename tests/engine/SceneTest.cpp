@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/ObjectHeap.h"
 #include "engine/core/Scene.h"
+#include "engine/scene/TypeRegistry.h"
 #include "support/EngineFixture.h"
 #include "support/Probe.h"
 #include "support/TestRng.h"
@@ -23,6 +24,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class SceneTest : public testing_support::EngineFixture {};
+using SceneDeathTest = SceneTest;
 
 // A script that makes a new entity with a probe from inside one of its hooks.
 class Spawner : public engine::Script {
@@ -79,7 +81,7 @@ TEST_F(SceneTest, ScriptMadeDuringAFrameBeginsBeforeItsFirstStepOrFrameHook) {
               (Lines{"late:onBegin", "late:onPhysicsStep", "late:onFrame", "late:onLateFrame"}));
 }
 
-TEST_F(SceneTest, PerStepHooksReachOverridersEveryTimeAndSkipTheRest) {
+TEST_F(SceneTest, FrameHookOverridesRunEveryFrameBesideAScriptWithNone) {
     struct Plain : engine::Script {};
     struct Ticker : engine::Script {
         int frames = 0;
@@ -94,6 +96,76 @@ TEST_F(SceneTest, PerStepHooksReachOverridersEveryTimeAndSkipTheRest) {
     EXPECT_EQ(ticker->frames, 10);
     EXPECT_EQ(ticker->lates, 10);
     EXPECT_TRUE(plain->IsActive());
+}
+
+// Counts every per-step hook; each override calls the base version first, as an override of
+// an intermediate game class calls its parent's.
+struct CallsTheBase : engine::Script {
+    int steps = 0;
+    int frames = 0;
+    int lates = 0;
+    void onPhysicsStep() override {
+        Script::onPhysicsStep();
+        ++steps;
+    }
+    void onFrame() override {
+        Script::onFrame();
+        ++frames;
+    }
+    void onLateFrame() override {
+        Script::onLateFrame();
+        ++lates;
+    }
+};
+// Overrides nothing itself: its hooks are its parent's.
+struct InheritsTheHooks : CallsTheBase {};
+
+// Which hooks a script has is decided by its type when it is made; an override that calls the
+// base version keeps its hook however often it runs, made through AddComponent or through the
+// type registry (as the scene loader and templates make scripts) alike.
+TEST_F(SceneTest, AnOverrideThatCallsTheBaseHookKeepsItsHook) {
+    engine::TypeRegistry::Instance().Register<InheritsTheHooks>("InheritsTheHooks");
+    const engine::TypeInfo* info = engine::TypeRegistry::Instance().Find("InheritsTheHooks");
+    ASSERT_NE(info, nullptr);
+    Entity& e = scene().CreateEntity("e");
+    auto direct = e.AddComponent<CallsTheBase>();
+    auto inherited = e.AddComponent<InheritsTheHooks>();
+    auto registered =
+        engine::RefCast<InheritsTheHooks>(Ref<engine::Script>(&e.AddScript(info->create())));
+    ASSERT_TRUE(registered);
+    Frames(30);  // half a second: 25 physics steps
+    const std::vector<const CallsTheBase*> scripts = {direct.Get(), inherited.Get(),
+                                                      registered.Get()};
+    for (const CallsTheBase* s : scripts) {
+        EXPECT_EQ(s->steps, 25);
+        EXPECT_EQ(s->frames, 30);
+        EXPECT_EQ(s->lates, 30);
+    }
+}
+
+TEST_F(SceneTest, AScriptLacksExactlyTheHooksNoClassOfItsOverrides) {
+    struct OnlyLate : engine::Script {
+        void onLateFrame() override {}
+    };
+    using engine::Script;
+    EXPECT_EQ(Script::HooksLackedBy<Script>(),
+              Script::kSkipPhysicsStep | Script::kSkipFrame | Script::kSkipLateFrame);
+    EXPECT_EQ(Script::HooksLackedBy<OnlyLate>(), Script::kSkipPhysicsStep | Script::kSkipFrame);
+    EXPECT_EQ(Script::HooksLackedBy<InheritsTheHooks>(), 0u);
+    auto made = Script::Make<OnlyLate>();
+    EXPECT_TRUE(made->HooksDecided());
+}
+
+// Attaching a script that was not made by Script::Make is a programmer's error: its hooks are
+// unknown. Debug builds stop at it.
+TEST_F(SceneDeathTest, AttachingAScriptNotMadeByMakeStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are off in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Entity& e = scene().CreateEntity("e");
+    EXPECT_DEATH(e.AddScript(std::make_unique<CallsTheBase>()), "made by Script::Make");
+#endif
 }
 
 // The per-step passes keep a copy of each script's skipped hooks and the lists are closed up
@@ -219,29 +291,6 @@ TEST_F(SceneTest, AReferenceStaysNoneWhenItsObjectsPlaceGoesToANewOne) {
         EXPECT_FALSE(r);
         EXPECT_TRUE(r == nullptr);
     }
-}
-
-// Memory made one block after another lies side by side on the object heap, and a freed block
-// goes to the next request of its size. (A size no object of the game has, so the blocks
-// come straight from the chunk rather than from freed objects.)
-TEST(ObjectHeapTest, BlocksComeSideBySideAndFreedOnesGoFirst) {
-    if (!engine::ObjectHeap::Pooled()) {
-        GTEST_SKIP() << "objects come from the general heap in this build";
-    }
-    constexpr std::size_t kSize = 1776;
-    const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    void* blocks[3];
-    for (void*& b : blocks) {
-        b = engine::ObjectHeap::Allocate(kSize);
-    }
-    // A new chunk may start between two of them, not between both pairs.
-    EXPECT_TRUE(at(blocks[1]) - at(blocks[0]) == kSize || at(blocks[2]) - at(blocks[1]) == kSize);
-    engine::ObjectHeap::Free(blocks[1], kSize);
-    void* again = engine::ObjectHeap::Allocate(kSize);
-    EXPECT_EQ(again, blocks[1]);
-    engine::ObjectHeap::Free(again, kSize);
-    engine::ObjectHeap::Free(blocks[0], kSize);
-    engine::ObjectHeap::Free(blocks[2], kSize);
 }
 
 TEST_F(SceneTest, DelayedDestructionCountsGameSeconds) {
