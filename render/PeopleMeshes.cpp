@@ -68,6 +68,29 @@ void Limbs(MeshBuilder& b, bool leader) {
     }
 }
 
+// The far person's limbs: the same parts as Limbs, each a smooth block.
+void FarLimbs(MeshBuilder& b) {
+    const float hx = kHipJoint.x;
+    const float sx = kShoulderJoint.x;
+    for (int side = -1; side <= 1; side += 2) {
+        const float s = static_cast<float>(side);
+        const float leg = side < 0 ? kLeftLegPart : kRightLegPart;
+        const float arm = side < 0 ? kLeftArmPart : kRightArmPart;
+        b.Paint(kTrousers, leg);
+        b.SmoothBlock(Vec3(s * hx, 0.12f, 0.0f), Vec2(0.075f, 0.085f), Vec3(s * hx, 0.92f, 0.0f),
+                      Vec2(0.095f, 0.11f));
+        b.Paint(kBoots, leg);
+        b.SmoothBlock(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.08f, 0.14f), Vec3(s * hx, 0.15f, 0.02f),
+                      Vec2(0.078f, 0.115f));
+        b.Paint(kTeam, arm);
+        b.SmoothBlock(Vec3(s * sx, 1.02f, 0.0f), Vec2(0.066f, 0.07f), Vec3(s * sx, 1.47f, 0.0f),
+                      Vec2(0.085f, 0.09f));
+        b.Paint(kSkin, arm);
+        b.SmoothBlock(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.055f, 0.06f), Vec3(s * sx, 1.04f, 0.0f),
+                      Vec2(0.058f, 0.062f));
+    }
+}
+
 }  // namespace
 
 std::string FigureJointsGlsl() {
@@ -118,6 +141,52 @@ MeshData BuildPerson(bool leader) {
                 Vec2(0.212f, 0.132f));
     }
     Limbs(b, leader);
+    OrientOutward(m);
+    return m;
+}
+
+MeshData BuildFarPerson() {
+    MeshData m;
+    MeshBuilder b(m);
+    b.Paint(kTrousers);
+    b.SmoothBlock(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.205f, 0.125f), Vec3(0.0f, 0.98f, 0.0f),
+                  Vec2(0.21f, 0.13f));
+    b.Paint(kTeam);
+    b.SmoothBlock(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.205f, 0.13f), Vec3(0.0f, 1.47f, 0.0f),
+                  Vec2(0.255f, 0.145f));
+    b.Paint(kSkin);  // the head, the neck hidden under it
+    b.SmoothBlock(kHeadCenter + Vec3(0.0f, -0.18f, 0.0f), Vec2(0.12f, 0.13f),
+                  kHeadCenter + Vec3(0.0f, 0.13f, 0.0f), Vec2(0.14f, 0.15f));
+    b.Paint(kHair);  // over the top and the back
+    b.SmoothBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
+                  kHeadCenter + Vec3(0.0f, 0.18f, -0.03f), Vec2(0.13f, 0.135f));
+    FarLimbs(b);
+    OrientOutward(m);
+    return m;
+}
+
+MeshData BuildFarHelmet() {
+    MeshData m;
+    MeshBuilder b(m);
+    const float r = kHeadRadius * 1.22f;
+    // A dome of six sides down to a brim, closed underneath.
+    std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, 2, r, r * 0.95f);
+    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
+    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
+    b.Lathe(p, 6, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
+    OrientOutward(m);
+    return m;
+}
+
+MeshData BuildFarRifle() {
+    MeshData m;
+    MeshBuilder b(m);
+    b.Paint(kWood);
+    b.SmoothBlock(Vec3(0.0f, -0.45f, -0.35f), Vec2(0.4f, 0.15f), Vec3(0.0f, 0.3f, -0.35f),
+                  Vec2(0.4f, 0.15f));
+    b.Paint(kTeam);  // receiver and barrel in one
+    b.SmoothBlock(Vec3(0.0f, -0.3f, 0.1f), Vec2(0.45f, 0.3f), Vec3(0.0f, 0.45f, 0.1f),
+                  Vec2(0.4f, 0.3f));
     OrientOutward(m);
     return m;
 }
