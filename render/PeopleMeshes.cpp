@@ -91,6 +91,22 @@ void FarLimbs(MeshBuilder& b) {
     }
 }
 
+// A helmet of `steps` rings from the top down to the rim and `around` sides: from the top down to
+// the rim, out over a brim, and the underside closing the shell.
+MeshData HelmetOf(int steps, int around) {
+    MeshData m;
+    MeshBuilder b(m);
+    const float r = kHeadRadius * 1.22f;
+    std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, steps, r, r * 0.95f);
+    const glm::vec2 lip = glm::normalize(glm::vec2(0.3f, 1.0f));
+    p.push_back({r + 0.03f, -0.01f, lip.x, lip.y});
+    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
+    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
+    b.Lathe(p, around, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
+    OrientOutward(m);
+    return m;
+}
+
 }  // namespace
 
 std::string FigureJointsGlsl() {
@@ -166,16 +182,7 @@ MeshData BuildFarPerson() {
 }
 
 MeshData BuildFarHelmet() {
-    MeshData m;
-    MeshBuilder b(m);
-    const float r = kHeadRadius * 1.22f;
-    // A dome of six sides down to a brim, closed underneath.
-    std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, 2, r, r * 0.95f);
-    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
-    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
-    b.Lathe(p, 6, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
-    OrientOutward(m);
-    return m;
+    return HelmetOf(2, 6);
 }
 
 MeshData BuildFarRifle() {
@@ -184,26 +191,17 @@ MeshData BuildFarRifle() {
     b.Paint(kWood);
     b.SmoothBlock(Vec3(0.0f, -0.45f, -0.35f), Vec2(0.4f, 0.15f), Vec3(0.0f, 0.3f, -0.35f),
                   Vec2(0.4f, 0.15f));
-    b.Paint(kTeam);  // receiver and barrel in one
-    b.SmoothBlock(Vec3(0.0f, -0.3f, 0.1f), Vec2(0.45f, 0.3f), Vec3(0.0f, 0.45f, 0.1f),
-                  Vec2(0.4f, 0.3f));
+    b.Paint(kTeam);  // receiver and barrel in one, and the magazine
+    b.SmoothBlock(Vec3(0.0f, -0.3f, 0.15f), Vec2(0.45f, 0.35f), Vec3(0.0f, 0.5f, 0.15f),
+                  Vec2(0.4f, 0.35f));
+    b.SmoothBlock(Vec3(0.0f, -1.1f, 0.06f), Vec2(0.3f, 0.07f), Vec3(0.0f, -0.3f, 0.09f),
+                  Vec2(0.3f, 0.07f));
     OrientOutward(m);
     return m;
 }
 
 MeshData BuildHelmet() {
-    MeshData m;
-    MeshBuilder b(m);
-    const float r = kHeadRadius * 1.22f;
-    // From the top down to the rim, out over a brim, and the underside closing the shell.
-    std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, 4, r, r * 0.95f);
-    const glm::vec2 lip = glm::normalize(glm::vec2(0.3f, 1.0f));
-    p.push_back({r + 0.03f, -0.01f, lip.x, lip.y});
-    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
-    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
-    b.Lathe(p, 10, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
-    OrientOutward(m);
-    return m;
+    return HelmetOf(4, 10);
 }
 
 MeshData BuildRifle() {
