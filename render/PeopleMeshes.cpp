@@ -41,7 +41,9 @@ std::vector<ProfilePoint> Ellipse(float from, float to, int steps, float rx, flo
     return p;
 }
 
-void Limbs(MeshBuilder& b, bool leader) {
+// The legs and arms; `far` builds each part as a smooth block (the far person).
+void Limbs(MeshBuilder& b, bool leader, bool far) {
+    const auto block = far ? &MeshBuilder::SmoothBlock : &MeshBuilder::Block;
     const float hx = kHipJoint.x;
     const float sx = kShoulderJoint.x;
     for (int side = -1; side <= 1; side += 2) {
@@ -49,45 +51,22 @@ void Limbs(MeshBuilder& b, bool leader) {
         const float leg = side < 0 ? kLeftLegPart : kRightLegPart;
         const float arm = side < 0 ? kLeftArmPart : kRightArmPart;
         b.Paint(kTrousers, leg);
-        b.Block(Vec3(s * hx, 0.10f, 0.0f), Vec2(0.07f, 0.08f), Vec3(s * hx, 0.92f, 0.0f),
-                Vec2(0.09f, 0.105f));
+        (b.*block)(Vec3(s * hx, 0.10f, 0.0f), Vec2(0.07f, 0.08f), Vec3(s * hx, 0.92f, 0.0f),
+                   Vec2(0.09f, 0.105f));
         b.Paint(kBoots, leg);
-        b.Block(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.075f, 0.135f), Vec3(s * hx, 0.14f, 0.02f),
-                Vec2(0.072f, 0.11f));
+        (b.*block)(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.075f, 0.135f), Vec3(s * hx, 0.14f, 0.02f),
+                   Vec2(0.072f, 0.11f));
         b.Paint(kTeam, arm);  // the sleeve
-        b.Block(Vec3(s * sx, 1.04f, 0.0f), Vec2(0.062f, 0.065f), Vec3(s * sx, 1.46f, 0.0f),
-                Vec2(0.08f, 0.085f));
+        (b.*block)(Vec3(s * sx, 1.04f, 0.0f), Vec2(0.062f, 0.065f), Vec3(s * sx, 1.46f, 0.0f),
+                   Vec2(0.08f, 0.085f));
         b.Paint(kSkin, arm);  // the hand and forearm
-        b.Block(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.05f, 0.055f), Vec3(s * sx, 1.05f, 0.0f),
-                Vec2(0.055f, 0.058f));
+        (b.*block)(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.05f, 0.055f), Vec3(s * sx, 1.05f, 0.0f),
+                   Vec2(0.055f, 0.058f));
         if (leader) {
             b.Paint(kGold, arm);  // a shoulder pad
-            b.Block(Vec3(s * sx, 1.38f, 0.0f), Vec2(0.1f, 0.1f), Vec3(s * sx, 1.50f, 0.0f),
-                    Vec2(0.085f, 0.09f));
+            (b.*block)(Vec3(s * sx, 1.38f, 0.0f), Vec2(0.1f, 0.1f), Vec3(s * sx, 1.50f, 0.0f),
+                       Vec2(0.085f, 0.09f));
         }
-    }
-}
-
-// The far person's limbs: the same parts as Limbs, each a smooth block.
-void FarLimbs(MeshBuilder& b) {
-    const float hx = kHipJoint.x;
-    const float sx = kShoulderJoint.x;
-    for (int side = -1; side <= 1; side += 2) {
-        const float s = static_cast<float>(side);
-        const float leg = side < 0 ? kLeftLegPart : kRightLegPart;
-        const float arm = side < 0 ? kLeftArmPart : kRightArmPart;
-        b.Paint(kTrousers, leg);
-        b.SmoothBlock(Vec3(s * hx, 0.12f, 0.0f), Vec2(0.075f, 0.085f), Vec3(s * hx, 0.92f, 0.0f),
-                      Vec2(0.095f, 0.11f));
-        b.Paint(kBoots, leg);
-        b.SmoothBlock(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.08f, 0.14f), Vec3(s * hx, 0.15f, 0.02f),
-                      Vec2(0.078f, 0.115f));
-        b.Paint(kTeam, arm);
-        b.SmoothBlock(Vec3(s * sx, 1.02f, 0.0f), Vec2(0.066f, 0.07f), Vec3(s * sx, 1.47f, 0.0f),
-                      Vec2(0.085f, 0.09f));
-        b.Paint(kSkin, arm);
-        b.SmoothBlock(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.055f, 0.06f), Vec3(s * sx, 1.04f, 0.0f),
-                      Vec2(0.058f, 0.062f));
     }
 }
 
@@ -156,7 +135,7 @@ MeshData BuildPerson(bool leader) {
         b.Block(Vec3(0.0f, 0.93f, 0.0f), Vec2(0.212f, 0.132f), Vec3(0.0f, 1.01f, 0.0f),
                 Vec2(0.212f, 0.132f));
     }
-    Limbs(b, leader);
+    Limbs(b, leader, false);
     OrientOutward(m);
     return m;
 }
@@ -176,7 +155,7 @@ MeshData BuildFarPerson() {
     b.Paint(kHair);  // over the top and the back
     b.SmoothBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
                   kHeadCenter + Vec3(0.0f, 0.18f, -0.03f), Vec2(0.13f, 0.135f));
-    FarLimbs(b);
+    Limbs(b, false, true);
     OrientOutward(m);
     return m;
 }
