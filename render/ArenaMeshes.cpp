@@ -70,10 +70,53 @@ MeshData BuildGatePanel() {
     return m;
 }
 
-MeshData BuildShadow() {
+MeshData BuildWall() {
+    // Unit box space: x along the wall (-0.5..0.5 one stretch), y from the wall's foot (-0.5)
+    // to its top (0.5), z across it. Paints tint the wall's colour: a darker base line, the
+    // body, a lighter coping strip overhanging both faces, and a half post at either end (two
+    // stretches side by side make one whole post) standing a little proud of the cap.
+    constexpr float kPost = 0.05f;     // a half post's share of the stretch
+    constexpr float kBaseTop = -0.3f;  // the base line's top
+    constexpr float kCapBottom = 0.32f;
     MeshData m;
     MeshBuilder b(m);
-    b.Face(Vec3(0.0f, 1.0f, 0.0f), Vec3(0.5f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 0.5f), Vec3(0.0f));
+    b.Paint(glm::vec4(0.62f, 0.62f, 0.64f, 1.0f));
+    b.Block(Vec3(0.0f, -0.5f, 0.0f), Vec2(0.5f, 0.46f), Vec3(0.0f, kBaseTop, 0.0f),
+            Vec2(0.5f, 0.46f));
+    b.Paint(glm::vec4(1.0f));
+    b.Block(Vec3(0.0f, kBaseTop, 0.0f), Vec2(0.5f, 0.42f), Vec3(0.0f, kCapBottom, 0.0f),
+            Vec2(0.5f, 0.42f));
+    b.Paint(glm::vec4(1.22f, 1.2f, 1.16f, 1.0f));
+    b.Block(Vec3(0.0f, kCapBottom, 0.0f), Vec2(0.5f, 0.52f), Vec3(0.0f, 0.47f, 0.0f),
+            Vec2(0.5f, 0.5f));
+    b.Paint(glm::vec4(0.86f, 0.84f, 0.8f, 1.0f));
+    for (int side = -1; side <= 1; side += 2) {
+        const float x = static_cast<float>(side) * (0.5f - 0.5f * kPost);
+        b.Block(Vec3(x, -0.5f, 0.0f), Vec2(0.5f * kPost, 0.55f), Vec3(x, 0.56f, 0.0f),
+                Vec2(0.5f * kPost, 0.5f));
+    }
+    OrientOutward(m);
+    return m;
+}
+
+MeshData BuildShadow() {
+    // A disc of kShadowSides sides around the shader's round shadow (radius 0.5), so that no
+    // pixel beyond the circle's bounding polygon is blended.
+    constexpr int kShadowSides = 12;
+    constexpr float kPi = 3.14159265358979f;
+    const float corner = 0.5f / std::cos(kPi / kShadowSides);
+    MeshData m;
+    MeshBuilder b(m);
+    const Vec3 up(0.0f, 1.0f, 0.0f);
+    const size_t center = b.Vertex(Vec3(0.0f), up);
+    for (int i = 0; i < kShadowSides; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / kShadowSides;
+        b.Vertex(corner * Vec3(std::cos(a), 0.0f, std::sin(a)), up);
+    }
+    for (int i = 0; i < kShadowSides; ++i) {
+        b.Triangle(center, center + 1 + static_cast<size_t>(i),
+                   center + 1 + static_cast<size_t>((i + 1) % kShadowSides));
+    }
     OrientOutward(m);
     return m;
 }

@@ -92,6 +92,31 @@ void MeshBuilder::Block(const engine::Vec3& bottom, const engine::Vec2& bottomHa
     }
 }
 
+void MeshBuilder::SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
+                              const engine::Vec3& top, const engine::Vec2& topHalf) {
+    using engine::Vec3;
+    // Corners as in Block: -x-z, +x-z, +x+z, -x+z, the bottom ones first. The normals lean
+    // mostly sideways, so a tall block is lit like a limb rather than like a ball.
+    constexpr float sx[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    constexpr float sz[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    size_t c[8];
+    for (int level = 0; level < 2; ++level) {
+        const Vec3& at = level == 0 ? bottom : top;
+        const engine::Vec2& half = level == 0 ? bottomHalf : topHalf;
+        const float up = level == 0 ? -0.5f : 0.5f;
+        for (int i = 0; i < 4; ++i) {
+            c[level * 4 + i] = Vertex(at + Vec3(sx[i] * half.x, 0.0f, sz[i] * half.y),
+                                      glm::normalize(Vec3(sx[i], up, sz[i])));
+        }
+    }
+    Quad(c[0], c[1], c[2], c[3]);
+    Quad(c[4], c[5], c[6], c[7]);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        Quad(c[i], c[j], c[4 + j], c[4 + i]);
+    }
+}
+
 void AddBackFaces(MeshData& m) {
     const size_t n = m.vertices.size();
     const size_t triangles = m.indices.size();

@@ -42,6 +42,10 @@ public:
     // and leans as the two rectangles differ.
     void Block(const engine::Vec3& bottom, const engine::Vec2& bottomHalf, const engine::Vec3& top,
                const engine::Vec2& topHalf);
+    // The same block with its eight corners shared by the faces and normals rounded out from its
+    // middle: a third of the vertices, shaded like a rounded lump. For shapes seen small.
+    void SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
+                     const engine::Vec3& top, const engine::Vec2& topHalf);
 
 private:
     MeshData& m_;

@@ -115,6 +115,14 @@ MeshData BuildShape(int id) {
             return BuildGateFrame();
         case kGatePanelShape:
             return BuildGatePanel();
+        case kPersonFarShape:
+            return BuildFarPerson();
+        case kHelmetFarShape:
+            return BuildFarHelmet();
+        case kRifleFarShape:
+            return BuildFarRifle();
+        case kWallShape:
+            return BuildWall();
         case kShadowShape:
             return BuildShadow();
         default:
@@ -163,7 +171,7 @@ bool MeshLibrary::Init(std::string& error) {
                      data.indices.data(), GL_STATIC_DRAW);
         g.indexCount = static_cast<GLsizei>(data.indices.size());
         // A person's limbs swing beyond its mesh at rest: arms thrown up reach past the head.
-        const bool posed = k == kPersonShape || k == kLeaderShape;
+        const bool posed = k == kPersonShape || k == kLeaderShape || k == kPersonFarShape;
         g.radius = BoundingRadius(data) * (posed ? 1.15f : 1.0f);
     }
     glBindVertexArray(0);

@@ -1,10 +1,10 @@
 #pragma once
 // The unit primitives every mesh renderer draws (docs/ui-model.md gives their dimensions) and the
 // renderer's own shapes drawn in their place (people, their helmets, rifles and crowns, base pads,
-// gate frames, blob shadows; docs/rendering.md), built once on the CPU and uploaded once. Each GPU
-// mesh has its own vertex array whose attributes 2..7 and 10 are per-instance (a model matrix in
-// four columns, a colour and the limbs' pose) read from a buffer the caller points them at before
-// each instanced draw.
+// gate frames, walls, blob shadows; docs/rendering.md), built once on the CPU and uploaded once.
+// Each GPU mesh has its own vertex array whose attributes 2..7 and 10 are per-instance (a model
+// matrix in four columns, a colour and the limbs' pose) read from a buffer the caller points them
+// at before each instanced draw.
 #include <GLES3/gl3.h>
 
 #include <array>
@@ -29,7 +29,11 @@ enum ShapeId : int {
     kPadShape,                      // a base pad in the unit cylinder: a floor with a raised rim
     kGateFrameShape,                // a gate's posts and lintel in the unit box
     kGatePanelShape,                // the see-through panel between the posts
-    kShadowShape,                   // a unit square in the XZ plane, facing +Y
+    kPersonFarShape,                // the person with fewer vertices, for small figures
+    kHelmetFarShape,                // the helmet likewise
+    kRifleFarShape,                 // the rifle likewise
+    kWallShape,                     // a stretch of wall between two posts, in the unit box
+    kShadowShape,                   // a disc in the XZ plane, facing +Y
 };
 constexpr int kMeshCount = static_cast<int>(kShadowShape) + 1;
 

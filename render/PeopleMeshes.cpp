@@ -41,7 +41,9 @@ std::vector<ProfilePoint> Ellipse(float from, float to, int steps, float rx, flo
     return p;
 }
 
-void Limbs(MeshBuilder& b, bool leader) {
+// The legs and arms; `far` builds each part as a smooth block (the far person).
+void Limbs(MeshBuilder& b, bool leader, bool far) {
+    const auto block = far ? &MeshBuilder::SmoothBlock : &MeshBuilder::Block;
     const float hx = kHipJoint.x;
     const float sx = kShoulderJoint.x;
     for (int side = -1; side <= 1; side += 2) {
@@ -49,23 +51,39 @@ void Limbs(MeshBuilder& b, bool leader) {
         const float leg = side < 0 ? kLeftLegPart : kRightLegPart;
         const float arm = side < 0 ? kLeftArmPart : kRightArmPart;
         b.Paint(kTrousers, leg);
-        b.Block(Vec3(s * hx, 0.10f, 0.0f), Vec2(0.07f, 0.08f), Vec3(s * hx, 0.92f, 0.0f),
-                Vec2(0.09f, 0.105f));
+        (b.*block)(Vec3(s * hx, 0.10f, 0.0f), Vec2(0.07f, 0.08f), Vec3(s * hx, 0.92f, 0.0f),
+                   Vec2(0.09f, 0.105f));
         b.Paint(kBoots, leg);
-        b.Block(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.075f, 0.135f), Vec3(s * hx, 0.14f, 0.02f),
-                Vec2(0.072f, 0.11f));
+        (b.*block)(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.075f, 0.135f), Vec3(s * hx, 0.14f, 0.02f),
+                   Vec2(0.072f, 0.11f));
         b.Paint(kTeam, arm);  // the sleeve
-        b.Block(Vec3(s * sx, 1.04f, 0.0f), Vec2(0.062f, 0.065f), Vec3(s * sx, 1.46f, 0.0f),
-                Vec2(0.08f, 0.085f));
+        (b.*block)(Vec3(s * sx, 1.04f, 0.0f), Vec2(0.062f, 0.065f), Vec3(s * sx, 1.46f, 0.0f),
+                   Vec2(0.08f, 0.085f));
         b.Paint(kSkin, arm);  // the hand and forearm
-        b.Block(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.05f, 0.055f), Vec3(s * sx, 1.05f, 0.0f),
-                Vec2(0.055f, 0.058f));
+        (b.*block)(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.05f, 0.055f), Vec3(s * sx, 1.05f, 0.0f),
+                   Vec2(0.055f, 0.058f));
         if (leader) {
             b.Paint(kGold, arm);  // a shoulder pad
-            b.Block(Vec3(s * sx, 1.38f, 0.0f), Vec2(0.1f, 0.1f), Vec3(s * sx, 1.50f, 0.0f),
-                    Vec2(0.085f, 0.09f));
+            (b.*block)(Vec3(s * sx, 1.38f, 0.0f), Vec2(0.1f, 0.1f), Vec3(s * sx, 1.50f, 0.0f),
+                       Vec2(0.085f, 0.09f));
         }
     }
+}
+
+// A helmet of `steps` rings from the top down to the rim and `around` sides: from the top down to
+// the rim, out over a brim, and the underside closing the shell.
+MeshData HelmetOf(int steps, int around) {
+    MeshData m;
+    MeshBuilder b(m);
+    const float r = kHeadRadius * 1.22f;
+    std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, steps, r, r * 0.95f);
+    const glm::vec2 lip = glm::normalize(glm::vec2(0.3f, 1.0f));
+    p.push_back({r + 0.03f, -0.01f, lip.x, lip.y});
+    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
+    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
+    b.Lathe(p, around, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
+    OrientOutward(m);
+    return m;
 }
 
 }  // namespace
@@ -117,24 +135,52 @@ MeshData BuildPerson(bool leader) {
         b.Block(Vec3(0.0f, 0.93f, 0.0f), Vec2(0.212f, 0.132f), Vec3(0.0f, 1.01f, 0.0f),
                 Vec2(0.212f, 0.132f));
     }
-    Limbs(b, leader);
+    Limbs(b, leader, false);
+    OrientOutward(m);
+    return m;
+}
+
+MeshData BuildFarPerson() {
+    MeshData m;
+    MeshBuilder b(m);
+    b.Paint(kTrousers);
+    b.SmoothBlock(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.205f, 0.125f), Vec3(0.0f, 0.98f, 0.0f),
+                  Vec2(0.21f, 0.13f));
+    b.Paint(kTeam);
+    b.SmoothBlock(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.205f, 0.13f), Vec3(0.0f, 1.47f, 0.0f),
+                  Vec2(0.255f, 0.145f));
+    b.Paint(kSkin);  // the head, the neck hidden under it
+    b.SmoothBlock(kHeadCenter + Vec3(0.0f, -0.18f, 0.0f), Vec2(0.12f, 0.13f),
+                  kHeadCenter + Vec3(0.0f, 0.13f, 0.0f), Vec2(0.14f, 0.15f));
+    b.Paint(kHair);  // over the top and the back
+    b.SmoothBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
+                  kHeadCenter + Vec3(0.0f, 0.18f, -0.03f), Vec2(0.13f, 0.135f));
+    Limbs(b, false, true);
+    OrientOutward(m);
+    return m;
+}
+
+MeshData BuildFarHelmet() {
+    return HelmetOf(2, 6);
+}
+
+MeshData BuildFarRifle() {
+    MeshData m;
+    MeshBuilder b(m);
+    b.Paint(kWood);
+    b.SmoothBlock(Vec3(0.0f, -0.45f, -0.35f), Vec2(0.4f, 0.15f), Vec3(0.0f, 0.3f, -0.35f),
+                  Vec2(0.4f, 0.15f));
+    b.Paint(kTeam);  // receiver and barrel in one, and the magazine
+    b.SmoothBlock(Vec3(0.0f, -0.3f, 0.15f), Vec2(0.45f, 0.35f), Vec3(0.0f, 0.5f, 0.15f),
+                  Vec2(0.4f, 0.35f));
+    b.SmoothBlock(Vec3(0.0f, -1.1f, 0.06f), Vec2(0.3f, 0.07f), Vec3(0.0f, -0.3f, 0.09f),
+                  Vec2(0.3f, 0.07f));
     OrientOutward(m);
     return m;
 }
 
 MeshData BuildHelmet() {
-    MeshData m;
-    MeshBuilder b(m);
-    const float r = kHeadRadius * 1.22f;
-    // From the top down to the rim, out over a brim, and the underside closing the shell.
-    std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, 4, r, r * 0.95f);
-    const glm::vec2 lip = glm::normalize(glm::vec2(0.3f, 1.0f));
-    p.push_back({r + 0.03f, -0.01f, lip.x, lip.y});
-    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
-    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
-    b.Lathe(p, 10, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
-    OrientOutward(m);
-    return m;
+    return HelmetOf(4, 10);
 }
 
 MeshData BuildRifle() {

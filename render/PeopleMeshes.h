@@ -32,6 +32,12 @@ constexpr float kLeaderBuild = 1.4f;
 std::string FigureJointsGlsl();
 
 MeshData BuildPerson(bool leader);
+// The crowd character again for figures seen small (a few dozen pixels tall): the same parts in
+// the same places and colours, each a smooth block of eight corners, about a quarter of the
+// vertices. Its helmet and rifle have far versions too.
+MeshData BuildFarPerson();
+MeshData BuildFarHelmet();
+MeshData BuildFarRifle();
 // The helmet on a build-1 person's head, in the person's frame.
 MeshData BuildHelmet();
 // A rifle filling the unit box (x, y, z in -0.5..0.5; the magazine hangs below), muzzle at +Z:

@@ -34,7 +34,7 @@ engine::Quat Yaw(const engine::Quat& q) {
 }  // namespace
 
 SceneRenderer::Figure SceneRenderer::MakeFigure(const Node& node, const CharacterPose& local,
-                                                const glm::mat4* pose, bool leader) {
+                                                const glm::mat4* pose, bool leader) const {
     Figure f;
     f.leader = leader;
     f.build = leader ? kLeaderBuild : 1.0f;
@@ -46,6 +46,11 @@ SceneRenderer::Figure SceneRenderer::MakeFigure(const Node& node, const Characte
     if (pose != nullptr) {
         f.model = *pose * f.model;
     }
+    // How tall the figure stands on the target, from its clip w (behind the eye: not far, the
+    // culling drops it).
+    const float w = glm::dot(depthRow_, glm::vec4(glm::vec3(f.model[3]), 1.0f));
+    const float height = kPersonHeight * glm::length(glm::vec3(f.model[1]));
+    f.far = !leader && w > 0.0f && height * pixelsPerUnit_ < kFarFigurePixels * w;
     return f;
 }
 
@@ -82,16 +87,20 @@ bool SceneRenderer::PushStandIn(const engine::Entity& entity, Pass pass, engine:
         const Figure& f = *figure_;
         switch (mesh) {
             case MeshKind::Capsule: {
-                Push(pass, f.leader ? kLeaderShape : kPersonShape, f.model, c, f.limbs);
+                Push(pass,
+                     f.leader ? kLeaderShape
+                     : f.far  ? kPersonFarShape
+                              : kPersonShape,
+                     f.model, c, f.limbs);
                 const float width = kShadowWidth * f.build;
                 PushShadow(f.ground, f.facing, width, width);
                 return true;
             }
             case MeshKind::Sphere:
-                Push(pass, kHelmetShape, f.model, c);
+                Push(pass, f.far ? kHelmetFarShape : kHelmetShape, f.model, c);
                 return true;
             case MeshKind::Box:
-                Push(pass, kRifleShape, model, c);
+                Push(pass, f.far ? kRifleFarShape : kRifleShape, model, c);
                 return true;
             case MeshKind::Cone:
                 Push(pass, kCrownShape, model, c);

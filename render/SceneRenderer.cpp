@@ -52,23 +52,28 @@ vec2 Turn(vec2 v, vec2 cs) {
 }
 
 void main() {
-    // One limb per vertex, picked without branches: the joint it turns about, its turn out to
-    // the side (in x, y) and then forward (in z, y). The rigid part turns by nothing.
+    // One limb per vertex: the joint it turns about, its turn out to the side (in x, y) and then
+    // forward (in z, y). Rigid vertices (every mesh but a person's) skip the turns, picked by
+    // selects rather than indexed arrays, which a software rasteriser runs slowly per vertex.
     int part = int(aPart + 0.5);
-    const vec3 kJoints[5] = vec3[5](vec3(0.0), kHipLeft, kHipRight, kShoulderLeft, kShoulderRight);
-    vec2 pitches[5] = vec2[5](vec2(1.0, 0.0), vec2(aPoseCos.x, aPoseSin.x),
-                              vec2(aPoseCos.x, -aPoseSin.x), vec2(aPoseCos.z, aPoseSin.z),
-                              vec2(aPoseCos.y, aPoseSin.y));
-    vec2 rolls[5] = vec2[5](vec2(1.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 0.0),
-                            vec2(aPoseCos.w, aPoseSin.w), vec2(cos(kRightArmRoll), sin(kRightArmRoll)));
-    vec3 joint = kJoints[part];
-    vec3 r = aPosition - joint;
+    vec3 position = aPosition;
     vec3 normal = aNormal;
-    r.xy = Turn(r.xy, rolls[part]);
-    normal.xy = Turn(normal.xy, rolls[part]);
-    r.zy = Turn(r.zy, pitches[part]);
-    normal.zy = Turn(normal.zy, pitches[part]);
-    vec3 position = joint + r;
+    if (part != 0) {
+        bool leg = part <= 2;
+        bool left = part == 1 || part == 3;
+        vec3 joint = leg ? (left ? kHipLeft : kHipRight) : (left ? kShoulderLeft : kShoulderRight);
+        vec2 pitch = leg ? vec2(aPoseCos.x, left ? aPoseSin.x : -aPoseSin.x)
+                         : (left ? vec2(aPoseCos.z, aPoseSin.z) : vec2(aPoseCos.y, aPoseSin.y));
+        vec2 roll = leg ? vec2(1.0, 0.0)
+                        : (left ? vec2(aPoseCos.w, aPoseSin.w)
+                                : vec2(cos(kRightArmRoll), sin(kRightArmRoll)));
+        vec3 r = aPosition - joint;
+        r.xy = Turn(r.xy, roll);
+        normal.xy = Turn(normal.xy, roll);
+        r.zy = Turn(r.zy, pitch);
+        normal.zy = Turn(normal.zy, pitch);
+        position = joint + r;
+    }
     vLocal = aPosition;
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(position, 1.0);
@@ -134,7 +139,8 @@ void main() {
         albedo *= 1.0 + 0.35 * line;
     }
     vec3 toEye = uCameraPosition - vWorld;
-    float rim = pow(1.0 - max(dot(n, normalize(toEye)), 0.0), 3.0) * 0.18;
+    float edge = 1.0 - max(dot(n, normalize(toEye)), 0.0);
+    float rim = edge * edge * edge * 0.18;
     vec3 lit = Hazed(SunLit(albedo, n) + vec3(rim), length(toEye));
     float alpha = clamp(vColor.a, 0.0, 1.0);
     if (uSoftRing > 0.5) {
@@ -271,6 +277,8 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     for (glm::vec4& plane : frustum_) {
         plane /= std::max(glm::length(glm::vec3(plane)), 1e-8f);
     }
+    depthRow_ = m[3];
+    pixelsPerUnit_ = camera.projection[1][1] * 0.5f * static_cast<float>(heightPx);
     const Node world;
     for (const engine::Entity* e : scene.Entities()) {
         if (e->Parent() == nullptr && e->ActiveInHierarchy()) {
@@ -299,6 +307,8 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
             Push(kOpaque, engine::MeshKind::Ring, model, colour);
         }
     }
+
+    SortNearFirst(camera.position);
 
     glViewport(0, 0, widthPx, heightPx);
     const engine::Color sky = ClearColor();
@@ -367,6 +377,20 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     glDisable(GL_DEPTH_TEST);
 }
 
+void SceneRenderer::SortNearFirst(const engine::Vec3& eye) {
+    for (int k = 0; k < kMeshCount; ++k) {
+        auto& bucket = buckets_[static_cast<size_t>(kOpaque * kMeshCount + k)];
+        auto distance = [&eye](const MeshInstance& i) {
+            const engine::Vec3 d = engine::Vec3(i.model[3]) - eye;
+            return glm::dot(d, d);
+        };
+        std::sort(bucket.begin(), bucket.end(),
+                  [&distance](const MeshInstance& a, const MeshInstance& b) {
+                      return distance(a) < distance(b);
+                  });
+    }
+}
+
 void SceneRenderer::Upload() {
     size_t total = 0;
     for (const auto& b : buckets_) {
@@ -397,8 +421,31 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
     node.rotation = parent.rotation * entity.LocalRotation();
     node.scale = parent.scale * entity.LocalScale();
 
-    const engine::BoxCollider* box = nullptr;
-    bool hasMesh = false;
+    const Collected found = Collect(entity, node);
+    if (found.hasMesh) {
+        PushRenderers(entity, node, found.box, pose);
+    } else if (found.box != nullptr && !found.box->IsTrigger()) {
+        PushWall(*found.box);
+    }
+
+    // A child carrying an active animator is a posed model: it and its subtree follow the pose,
+    // and so do the renderers on the other children (what the character holds or wears). A
+    // leader is a posed figure even without an animator (it then stands in the neutral pose).
+    const engine::Animator* animator = FindAnimator(entity);
+    const bool leader = entity.CompareTag("TeamMaster");
+    if (animator == nullptr && !leader) {
+        for (const engine::Entity* child : entity.Children()) {
+            if (child->ActiveInHierarchy()) {
+                Visit(*child, node, pose);
+            }
+        }
+        return;
+    }
+    VisitPosed(entity, node, pose, animator, leader);
+}
+
+SceneRenderer::Collected SceneRenderer::Collect(const engine::Entity& entity, const Node& node) {
+    Collected found;
     for (const auto& owned : entity.Scripts()) {
         const engine::Script& s = *owned;
         if (!s.IsActive()) {
@@ -406,12 +453,12 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
         }
         switch (KindOf(s)) {
             case ScriptKind::Box:
-                if (box == nullptr) {
-                    box = static_cast<const engine::BoxCollider*>(&s);
+                if (found.box == nullptr) {
+                    found.box = static_cast<const engine::BoxCollider*>(&s);
                 }
                 break;
             case ScriptKind::Mesh:
-                hasMesh = true;
+                found.hasMesh = true;
                 break;
             case ScriptKind::Particles: {
                 const auto& fx = static_cast<const engine::ParticleEffect&>(s);
@@ -424,83 +471,97 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
                 break;
         }
     }
+    return found;
+}
 
-    if (hasMesh) {
-        const glm::mat4 transform = Trs(node.position, node.rotation, node.scale);
-        for (const auto& owned : entity.Scripts()) {
-            const engine::Script& s = *owned;
-            if (!s.IsActive() || KindOf(s) != ScriptKind::Mesh) {
-                continue;
-            }
-            const auto& renderer = static_cast<const engine::MeshRenderer&>(s);
-            const engine::Color color = Clamped(renderer.Color());
-            if (color.w <= 0.0f) {
-                continue;
-            }
-            glm::mat4 model = transform;
-            if (box != nullptr && renderer.Mesh() == engine::MeshKind::Box) {
-                // A box renderer on a box collider (the floor) is the collider's box.
-                model = glm::scale(glm::translate(glm::mat4(1.0f), box->WorldCenter()),
-                                   box->WorldHalfExtents() * 2.0f);
-            }
-            if (pose != nullptr) {
-                model = *pose * model;
-            }
-            // The soft ring is blended whatever its material's alpha: its edges fade out.
-            const Pass pass = entity.Name() == "Floor" ? kFloor
-                              : color.w < 1.0f || renderer.Mesh() == engine::MeshKind::SoftRing
-                                  ? kTransparent
-                                  : kOpaque;
-            if (!PushStandIn(entity, pass, renderer.Mesh(), model, color)) {
-                Push(pass, renderer.Mesh(), model, color);
-            }
+void SceneRenderer::PushRenderers(const engine::Entity& entity, const Node& node,
+                                  const engine::BoxCollider* box, const glm::mat4* pose) {
+    const glm::mat4 transform = Trs(node.position, node.rotation, node.scale);
+    for (const auto& owned : entity.Scripts()) {
+        const engine::Script& s = *owned;
+        if (!s.IsActive() || KindOf(s) != ScriptKind::Mesh) {
+            continue;
         }
-    } else if (box != nullptr && !box->IsTrigger()) {
-        // A wall: drawn as a low box on the ground.
-        const engine::Vec3 c = box->WorldCenter();
-        const engine::Vec3 h = box->WorldHalfExtents();
-        const float bottom = c.y - h.y;
-        const float top = std::min(c.y + h.y, std::max(bottom, 0.0f) + kWallHeight);
-        if (top > bottom) {
-            const engine::Vec3 center(c.x, 0.5f * (bottom + top), c.z);
-            const engine::Vec3 size(2.0f * h.x, top - bottom, 2.0f * h.z);
-            Push(kOpaque, engine::MeshKind::Box,
-                 glm::scale(glm::translate(glm::mat4(1.0f), center), size), WallColor());
+        const auto& renderer = static_cast<const engine::MeshRenderer&>(s);
+        const engine::Color color = Clamped(renderer.Color());
+        if (color.w <= 0.0f) {
+            continue;
+        }
+        glm::mat4 model = transform;
+        // A box renderer on a box collider is drawn as the collider's box; on a solid one it is
+        // the ground, drawn with the grid.
+        const bool colliderBox = box != nullptr && renderer.Mesh() == engine::MeshKind::Box;
+        const bool ground = colliderBox && !box->IsTrigger();
+        if (colliderBox) {
+            model = glm::scale(glm::translate(glm::mat4(1.0f), box->WorldCenter()),
+                               box->WorldHalfExtents() * 2.0f);
+        }
+        if (pose != nullptr) {
+            model = *pose * model;
+        }
+        // The soft ring is blended whatever its material's alpha: its edges fade out.
+        const Pass pass = ground ? kFloor
+                          : color.w < 1.0f || renderer.Mesh() == engine::MeshKind::SoftRing
+                              ? kTransparent
+                              : kOpaque;
+        if (!PushStandIn(entity, pass, renderer.Mesh(), model, color)) {
+            Push(pass, renderer.Mesh(), model, color);
         }
     }
+}
 
-    // A child carrying an active animator is a posed model: it and its subtree follow the pose,
-    // and so do the renderers on the other children (what the character holds or wears). A
-    // leader is a posed figure even without an animator (it then stands in the neutral pose).
-    const engine::Animator* animator = nullptr;
+void SceneRenderer::PushWall(const engine::BoxCollider& box) {
+    // Drawn low on the ground, as stretches of about kWallStretch between posts along its
+    // longer side, so a wall of any length keeps posts at the same spacing.
+    const engine::Vec3 c = box.WorldCenter();
+    const engine::Vec3 h = box.WorldHalfExtents();
+    const float bottom = std::max(c.y - h.y, -kWallFoot);
+    const float top = std::min(c.y + h.y, std::max(c.y - h.y, 0.0f) + kWallHeight);
+    if (!(top > bottom)) {
+        return;
+    }
+    const bool alongX = h.x >= h.z;
+    const float length = 2.0f * (alongX ? h.x : h.z);
+    const float thickness = 2.0f * (alongX ? h.z : h.x);
+    const int stretches = std::max(1, static_cast<int>(std::lround(length / kWallStretch)));
+    const float step = length / static_cast<float>(stretches);
+    const engine::Vec3 along =
+        alongX ? engine::Vec3(1.0f, 0.0f, 0.0f) : engine::Vec3(0.0f, 0.0f, 1.0f);
+    // The stretch's x runs along the wall, its z across it.
+    glm::mat4 turn(1.0f);
+    if (!alongX) {
+        turn = glm::mat4(glm::vec4(0.0f, 0.0f, 1.0f, 0.0f), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f),
+                         glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    const engine::Vec3 size(step, top - bottom, thickness);
+    for (int i = 0; i < stretches; ++i) {
+        const float offset = -0.5f * length + (static_cast<float>(i) + 0.5f) * step;
+        const engine::Vec3 center = engine::Vec3(c.x, 0.5f * (bottom + top), c.z) + along * offset;
+        const glm::mat4 model =
+            glm::translate(glm::mat4(1.0f), center) * turn * glm::scale(glm::mat4(1.0f), size);
+        Push(kOpaque, kWallShape, model, WallColor());
+    }
+}
+
+const engine::Animator* SceneRenderer::FindAnimator(const engine::Entity& entity) {
     for (const engine::Entity* child : entity.Children()) {
         if (!child->ActiveInHierarchy()) {
             continue;
         }
         for (const auto& owned : child->Scripts()) {
             if (owned->IsActive() && KindOf(*owned) == ScriptKind::Animator) {
-                animator = static_cast<const engine::Animator*>(owned.get());
-                break;
+                return static_cast<const engine::Animator*>(owned.get());
             }
         }
-        if (animator != nullptr) {
-            break;
-        }
     }
-    const bool leader = entity.CompareTag("TeamMaster");
-    if (animator == nullptr && !leader) {
-        for (const engine::Entity* child : entity.Children()) {
-            if (child->ActiveInHierarchy()) {
-                Visit(*child, node, pose);
-            }
-        }
-        return;
-    }
+    return nullptr;
+}
 
-    // Only read: Animator offers its state machine (for the time in state) through a non-const
-    // accessor alone.
+void SceneRenderer::VisitPosed(const engine::Entity& entity, const Node& node,
+                               const glm::mat4* pose, const engine::Animator* animator,
+                               bool leader) {
     const engine::AnimatorStateMachine* machine =
-        animator != nullptr ? const_cast<engine::Animator*>(animator)->Machine() : nullptr;
+        animator != nullptr ? animator->Machine() : nullptr;
     PoseKind kind = PoseKind::Neutral;
     float inState = 0.0f;
     if (machine != nullptr && machine->LayerCount() > 0) {

@@ -25,6 +25,8 @@
 #include "render/RenderStats.h"
 
 namespace engine {
+class Animator;
+class BoxCollider;
 class Entity;
 class Scene;
 class Script;
@@ -57,6 +59,13 @@ public:
     // above the floor, so they frame the arena without hiding the crowd.
     static engine::Color WallColor() { return engine::Color(0.56f, 0.58f, 0.60f, 1.0f); }
     static constexpr float kWallHeight = 0.6f;
+    // A wall is drawn from at most this far under the floor (its base line shows above it), in
+    // stretches of about this length between its posts (render/ArenaMeshes.h).
+    static constexpr float kWallFoot = 0.1f;
+    static constexpr float kWallStretch = 4.0f;
+    // A crowd character whose figure would stand fewer pixels tall than this on the target is
+    // drawn with the far meshes (render/PeopleMeshes.h), its helmet and rifle too.
+    static constexpr float kFarFigurePixels = 70.0f;
     // Draw calls of every frame besides the instanced ones: the backdrop.
     static constexpr int kBackdropDrawCalls = 1;
     // Particles per burst beyond this are not drawn (a guard against a bad burstCount).
@@ -91,10 +100,30 @@ private:
         engine::Quat facing{1.0f, 0.0f, 0.0f, 0.0f};
         float build = 1.0f;
         bool leader = false;
+        bool far = false;  // small on the screen: drawn with the far meshes
+    };
+    // What an entity's scripts give the renderer.
+    struct Collected {
+        const engine::BoxCollider* box = nullptr;  // the first active box collider
+        bool hasMesh = false;
     };
 
     ScriptKind KindOf(const engine::Script& script);
+    // Draws an entity and its subtree: its scripts collected, its renderers (or, for a bare
+    // solid box, a wall) pushed, and its children visited, posed after its animator if it has
+    // one.
     void Visit(const engine::Entity& entity, const Node& parent, const glm::mat4* pose);
+    // The entity's box collider and whether it has renderers; plays its particle bursts.
+    Collected Collect(const engine::Entity& entity, const Node& node);
+    void PushRenderers(const engine::Entity& entity, const Node& node,
+                       const engine::BoxCollider* box, const glm::mat4* pose);
+    void PushWall(const engine::BoxCollider& box);
+    // The first active animator on an active child: the entity is then a posed character.
+    const engine::Animator* FindAnimator(const engine::Entity& entity);
+    // Visits a character's children in its pose: the model and what it wears after the body,
+    // what it holds (below kHeldItemMaxHeight) after the hands.
+    void VisitPosed(const engine::Entity& entity, const Node& node, const glm::mat4* pose,
+                    const engine::Animator* animator, bool leader);
     void EmitBurst(const engine::ParticleEffect& effect, const engine::Vec3& origin);
     // `count` tumbling boxes flung from `origin`, `t` seconds into a burst of `duration`.
     void PushBurst(const engine::Vec3& origin, const engine::Color& color, float t, float duration,
@@ -116,8 +145,11 @@ private:
                     float depth);
     // Whether the character holds a rifle: a box carried in its hands.
     bool HoldsRifle(const engine::Entity& character);
-    static Figure MakeFigure(const Node& node, const CharacterPose& local, const glm::mat4* pose,
-                             bool leader);
+    Figure MakeFigure(const Node& node, const CharacterPose& local, const glm::mat4* pose,
+                      bool leader) const;
+    // Sorts the opaque instances of each mesh nearest first, so that the depth test spares the
+    // pixels of the people hidden behind others.
+    void SortNearFirst(const engine::Vec3& eye);
     void Upload();
 
     GlProgram program_;
@@ -134,6 +166,8 @@ private:
     bool warnedNotReady_ = false;
     float time_ = 0.0f;
     std::array<glm::vec4, 6> frustum_{};  // planes of this frame's view, pointing inward
+    glm::vec4 depthRow_{0.0f};            // the view-projection's row giving a point's clip w
+    float pixelsPerUnit_ = 0.0f;          // a unit's height in pixels at clip w 1
 
     // Instances of this frame, one list per (pass, mesh); cleared, not freed, each frame.
     std::array<std::vector<MeshInstance>, kPassCount * kMeshCount> buckets_;

@@ -1,4 +1,5 @@
 // The desktop's window: SDL2 with an OpenGL ES 3.0 context (render/Window.h).
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@ namespace render {
 struct Window::Impl {
     bool Open(const WindowOptions& options, std::string& error);
     void Close();
+    // Whether the current context's GL_RENDERER is a software rasteriser.
+    static bool SoftwareRenderer();
     WindowEvents Pump(int waitMs);
     int DrawableWidth() const;
     int DrawableHeight() const;
@@ -101,24 +104,32 @@ bool Window::Impl::Open(const WindowOptions& options, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-    // 4x multisampling smooths the edges where the driver offers it; without it the window
-    // opens as before. (The browser's window asks for none, render/Html5Window.cpp.)
+    // 4x multisampling smooths the edges where a GPU offers it; without it the window opens as
+    // before. A software rasteriser offers it too, but there it costs more than the rest of the
+    // frame together (every sample is depth-tested, blended and resolved on the CPU), so the
+    // window is opened again without. The window stays hidden until that is settled. (The
+    // browser's window asks for none, render/Html5Window.cpp.)
     for (const int samples : {kMultisamples, 0}) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        window_ = SDL_CreateWindow(
-            options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-            options.height,
-            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
+                                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (window_ == nullptr) {
             error = std::string("SDL could not open the window: ") + SDL_GetError();
             continue;
         }
         context_ = SDL_GL_CreateContext(window_);
         if (context_ != nullptr) {
-            break;
+            if (samples == 0 || !SoftwareRenderer()) {
+                break;
+            }
+            SDL_GL_DeleteContext(context_);
+            context_ = nullptr;
+        } else {
+            error = std::string("SDL could not make an OpenGL ES 3.0 context: ") + SDL_GetError();
         }
-        error = std::string("SDL could not make an OpenGL ES 3.0 context: ") + SDL_GetError();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
@@ -126,6 +137,7 @@ bool Window::Impl::Open(const WindowOptions& options, std::string& error) {
         Close();
         return false;
     }
+    SDL_ShowWindow(window_);
     error.clear();
     if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         error = std::string("SDL could not make the OpenGL ES context current: ") + SDL_GetError();
@@ -138,6 +150,11 @@ bool Window::Impl::Open(const WindowOptions& options, std::string& error) {
         samples_ = 0;
     }
     return true;
+}
+
+bool Window::Impl::SoftwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name != nullptr && Window::IsSoftwareRenderer(name);
 }
 
 void Window::Impl::Close() {

@@ -12,6 +12,7 @@
 // context, touch, mouse, key and visibility callbacks).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ui/PointerEvents.h"
@@ -69,6 +70,16 @@ public:
     // edges, and its fill rate goes to the crowd).
     int Multisamples() const;
     static constexpr int kMultisamples = 4;
+    // Whether a GL_RENDERER string names a software rasteriser (Mesa's llvmpipe or softpipe,
+    // SwiftShader): the desktop window then opens without multisampling (render/SdlWindow.cpp).
+    static bool IsSoftwareRenderer(std::string_view renderer) {
+        for (const std::string_view software : {"llvmpipe", "softpipe", "SwiftShader"}) {
+            if (renderer.find(software) != std::string_view::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
     // The name of the video driver in use ("x11", "wayland", "offscreen", ..., "html5").
     static std::string VideoDriver();
 

@@ -56,6 +56,8 @@ public:
     // Parameter writes so far (tests of write-only-on-change callers read it).
     int WriteCount(std::string_view name) const;
     AnimatorStateMachine* Machine() { return machine_ ? &*machine_ : nullptr; }
+    // For readers of the state (the renderer's pose, the time in state).
+    const AnimatorStateMachine* Machine() const { return machine_ ? &*machine_ : nullptr; }
 
     void onCreate() override;
     void onFrame() override;

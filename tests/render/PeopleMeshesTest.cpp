@@ -69,6 +69,10 @@ TEST(PeopleMeshes, EveryShapeIsSaneAndTheSolidOnesAreClosed) {
         {"pad", render::kPadShape, true},
         {"gate frame", render::kGateFrameShape, true},
         {"gate panel", render::kGatePanelShape, true},
+        {"far person", render::kPersonFarShape, true},
+        {"far helmet", render::kHelmetFarShape, true},
+        {"far rifle", render::kRifleFarShape, true},
+        {"wall", render::kWallShape, true},
         {"shadow", render::kShadowShape, false},
     };
     for (const ShapeCase& c : cases) {
@@ -116,9 +120,13 @@ Extent ExtentOf(const render::MeshData& m, Keep keep) {
 }
 
 TEST(PeopleMeshes, APersonStandsOnItsFeetWithItsPartsInPlace) {
-    for (const bool leader : {false, true}) {
-        SCOPED_TRACE(leader ? "leader" : "crowd character");
-        const render::MeshData m = render::BuildPerson(leader);
+    const std::pair<const char*, render::MeshData> people[] = {
+        {"crowd character", render::BuildPerson(false)},
+        {"leader", render::BuildPerson(true)},
+        {"far crowd character", render::BuildFarPerson()},
+    };
+    for (const auto& [name, m] : people) {
+        SCOPED_TRACE(name);
         const Extent all = ExtentOf(m, [](const render::MeshVertex&) { return true; });
         EXPECT_NEAR(all.lo.y, 0.0f, 1e-5f) << "the soles on the ground";
         EXPECT_NEAR(all.hi.y, render::kPersonHeight, 0.02f) << "the top of the head";
@@ -166,6 +174,28 @@ TEST(PeopleMeshes, APersonStandsOnItsFeetWithItsPartsInPlace) {
     const Extent leader =
         ExtentOf(render::BuildPerson(true), [](const render::MeshVertex&) { return true; });
     EXPECT_LT(leader.lo.z, member.lo.z - 0.03f);
+}
+
+TEST(PeopleMeshes, TheFarShapesCostLessThanHalfAndFillTheSameSpace) {
+    const std::tuple<const char*, int, int> pairs[] = {
+        {"person", render::kPersonShape, render::kPersonFarShape},
+        {"helmet", render::kHelmetShape, render::kHelmetFarShape},
+        {"rifle", render::kRifleShape, render::kRifleFarShape},
+    };
+    for (const auto& [name, nearId, farId] : pairs) {
+        SCOPED_TRACE(name);
+        const render::MeshData nearMesh = render::BuildShape(nearId);
+        const render::MeshData farMesh = render::BuildShape(farId);
+        EXPECT_LT(farMesh.vertices.size() * 2, nearMesh.vertices.size());
+        EXPECT_LT(farMesh.indices.size(), nearMesh.indices.size());
+        const auto all = [](const render::MeshVertex&) { return true; };
+        const Extent a = ExtentOf(nearMesh, all);
+        const Extent b = ExtentOf(farMesh, all);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(b.lo[axis], a.lo[axis], 0.06f) << "axis " << axis;
+            EXPECT_NEAR(b.hi[axis], a.hi[axis], 0.06f) << "axis " << axis;
+        }
+    }
 }
 
 TEST(PeopleMeshes, TheHelmetSitsOnTheHead) {

@@ -373,7 +373,9 @@ TEST_F(SceneRendererTest, TheArenaShowsItsFloorAndLowWalls) {
     ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
     Camera(Vec3(0.0f, 20.0f, 20.0f), 60.0f);
     const render::RenderStats& stats = Render();
-    EXPECT_EQ(stats.instances, 5);  // the floor and four walls
+    // The floor, and the walls in stretches between their posts: one draw each.
+    EXPECT_EQ(stats.drawCalls, 2 + render::SceneRenderer::kBackdropDrawCalls);
+    EXPECT_GT(stats.instances, 5);
 
     const RenderTarget::Pixel floor = PixelAt(Vec3(3.0f, 0.0f, 31.0f));
     EXPECT_GT(Distance(floor, BackdropAt(Vec3(3.0f, 0.0f, 31.0f))), 20) << "not the meadow";
@@ -384,6 +386,63 @@ TEST_F(SceneRendererTest, TheArenaShowsItsFloorAndLowWalls) {
     EXPECT_FALSE(wall.g > wall.r + 10 && wall.g > wall.b + 10) << "the wall is not floor-coloured";
     // Low walls: a point above the wall's drawn height shows what is behind it.
     EXPECT_TRUE(ShowsBackdrop(Vec3(3.0f, 2.4f, 40.9f)));
+}
+
+TEST_F(SceneRendererTest, WallsOfAnyLengthDrawInOneCallWithPostsAtTheirSpacing) {
+    // A bare solid box is a wall; along x or z, a short one and one ten times as long.
+    auto wall = [&](const char* name, const Vec3& at, const Vec3& size) {
+        engine::Entity& e = scene().CreateEntity(name);
+        e.SetPosition(at);
+        e.AddComponent<engine::BoxCollider>()->size = size;
+    };
+    Camera(Vec3(0.0f, 400.0f, 0.0f), 90.0f);  // straight down, far enough to see them whole
+    wall("Short", Vec3(0.0f, 1.0f, -20.0f), Vec3(12.0f, 3.0f, 1.0f));
+    const render::RenderStats shortWall = Render();
+    wall("Long", Vec3(30.0f, 1.0f, 0.0f), Vec3(1.0f, 3.0f, 120.0f));
+    const render::RenderStats both = Render();
+    EXPECT_EQ(shortWall.drawCalls, 1 + render::SceneRenderer::kBackdropDrawCalls);
+    EXPECT_EQ(both.drawCalls, shortWall.drawCalls);
+    const float stretch = render::SceneRenderer::kWallStretch;
+    EXPECT_EQ(shortWall.instances, static_cast<int>(std::lround(12.0f / stretch)));
+    EXPECT_EQ(both.instances - shortWall.instances,
+              static_cast<int>(std::lround(120.0f / stretch)));
+}
+
+TEST_F(SceneRendererTest, TheWallHasALighterCapADarkerBaseAndPostsProudOfIt) {
+    engine::Entity& e = scene().CreateEntity("Wall");
+    e.SetPosition(Vec3(0.0f, 1.0f, 6.0f));
+    e.AddComponent<engine::BoxCollider>()->size = Vec3(8.0f, 3.0f, 1.0f);  // two stretches
+    // Level with the wall's middle, in front of it.
+    Camera(Vec3(1.0f, 0.3f, 2.0f), 0.0f);
+    Render();
+    auto brightness = [&](const Vec3& p) {
+        const RenderTarget::Pixel px = PixelAt(p);
+        return px.r + px.g + px.b;
+    };
+    const float front = 5.5f;  // the wall's face toward the camera
+    const Vec3 body(1.0f, 0.25f, front);
+    const Vec3 cap(1.0f, 0.55f, front - 0.02f);
+    const Vec3 base(1.0f, 0.0f, front);
+    EXPECT_GT(Distance(PixelAt(body), BackdropAt(body)), 20) << "the wall is drawn";
+    EXPECT_GT(brightness(cap), brightness(body) + 15) << "the coping is lighter";
+    EXPECT_LT(brightness(base), brightness(body) - 15) << "the base line is darker";
+    // The posts meet where the two stretches do, at x = 0, and rise above the coping.
+    const Vec3 post(0.0f, 0.625f, front);
+    EXPECT_GT(Distance(PixelAt(post), BackdropAt(post)), 20) << "a post stands at the joint";
+    EXPECT_TRUE(ShowsBackdrop(Vec3(1.0f, 0.625f, front))) << "none between";
+}
+
+TEST_F(SceneRendererTest, FiguresSmallOnTheScreenAreDrawnWithTheFarMeshes) {
+    RedCharacter(Vec3(0.0f));
+    RunFor(0.6f);
+    // Near: the figure stands over half the target tall; far: a few pixels.
+    Camera(Vec3(0.0f, 1.0f, -4.0f), 0.0f);
+    const render::RenderStats near = Render();
+    scene().FindEntity("Main Camera")->SetPosition(Vec3(0.0f, 1.0f, -60.0f));
+    const render::RenderStats far = Render();
+    EXPECT_EQ(far.instances, near.instances) << "the same body, helmet, rifle and shadow";
+    EXPECT_LT(far.triangles * 2, near.triangles);
+    EXPECT_TRUE(Reddish(PixelAt(Vec3(0.0f, 1.2f, 0.0f)))) << "still in its team's colour";
 }
 
 TEST_F(SceneRendererTest, ARunningCharacterStridesAStandingOneKeepsItsFeetTogether) {
