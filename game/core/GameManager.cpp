@@ -81,45 +81,35 @@ void GameManager::PeopleTeamed(engine::Entity* people) {
 }
 
 size_t GameManager::FindShootedTarget(const engine::Entity* target) const {
-    // The first entry equal to `target` as references compare. For a target that exists that
-    // is the first entry with its liveness token (a token is its object's alone): the index
-    // has it.
-    const engine::Ref<engine::Entity> wanted(const_cast<engine::Entity*>(target));
-    if (wanted) {
-        return shotIndex_.FirstOf(shootedTargets, wanted.Token());
-    }
-    // No target, or one that is gone: equal to the first entry that is gone too.
-    auto it = std::find_if(shootedTargets.begin(), shootedTargets.end(),
-                           [](const engine::Ref<engine::Entity>& e) { return !e; });
-    return it == shootedTargets.end() ? ShotTargetIndex::kNone
-                                      : static_cast<size_t>(it - shootedTargets.begin());
+    // Equal as references compare: for a target that exists, its first entry; for none or a
+    // target that is gone, the first entry that is gone too.
+    return shootedTargets.FindFirst(
+        engine::Ref<engine::Entity>(const_cast<engine::Entity*>(target)));
 }
 
 void GameManager::AddShootedTarget(const engine::Ref<engine::Entity>& target) {
     shootedTargets.push_back(target);
-    shotIndex_.Appended(shootedTargets);
     PruneShootedTargets();
 }
 
 bool GameManager::RemoveShootedTarget(const engine::Entity* target) {
     const size_t at = FindShootedTarget(target);
-    if (at == ShotTargetIndex::kNone) {
+    if (at == ShotList::kNone) {
         return false;
     }
-    shotIndex_.Erase(shootedTargets, at);
+    shootedTargets.Take(at);
     return true;
 }
 
 bool GameManager::IsShootedTarget(const engine::Entity* target) const {
-    return FindShootedTarget(target) != ShotTargetIndex::kNone;
+    return FindShootedTarget(target) != ShotList::kNone;
 }
 
 void GameManager::PruneShootedTargets() {
     if (shootedTargets.size() < pruneAt_) {
         return;
     }
-    std::erase_if(shootedTargets, [](const engine::Ref<engine::Entity>& e) { return !e; });
-    shotIndex_.Rebuild(shootedTargets);
+    shootedTargets.DropGone();
     // Twice what is left: the pruning costs a constant share per shot, however long the match.
     pruneAt_ = std::max(kMinPruneSize, 2 * shootedTargets.size());
 }

@@ -9,7 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 #include "engine/routine/Event.h"
-#include "game/core/ShotTargetIndex.h"
+#include "game/core/ShotList.h"
 
 namespace game {
 
@@ -24,7 +24,7 @@ public:
 
     OnPeopleTeamed onPeopleTeamed;
     engine::Ref<engine::Entity> bulletSpawnParent;
-    std::vector<engine::Ref<engine::Entity>> shootedTargets;
+    ShotList shootedTargets;
     int collectablesHealth = 3;
     int teamMastersHealth = 3;
 
@@ -59,8 +59,7 @@ public:
 private:
     // Marks the level ended; false (with an info line naming `call`) when it already was.
     bool EndLevel(const char* call);
-    // The place of the first entry of shootedTargets equal to `target`, or
-    // ShotTargetIndex::kNone.
+    // The place of the first entry of shootedTargets equal to `target`, or ShotList::kNone.
     size_t FindShootedTarget(const engine::Entity* target) const;
 
     static inline engine::Ref<GameManager> instance_;
@@ -68,8 +67,6 @@ private:
     // shootedTargets is pruned when it reaches this size.
     static constexpr size_t kMinPruneSize = 256;
     size_t pruneAt_ = kMinPruneSize;
-    // shootedTargets by target; brought up to date whenever it is used (see its header).
-    mutable ShotTargetIndex shotIndex_;
 };
 
 }  // namespace game

@@ -166,9 +166,10 @@ TEST_F(GameManagerTest, ShotAtEntriesOfGoneEntitiesAreSkippedForLiveOnesAndMatch
 }
 
 // The list answers as a plain search of it does, however long it grows: shots at a crowd of
-// targets, hits taking out each one's first entry, targets dying with entries left, questions
-// about the living, the gone and none, and entries appended from outside now and then. After
-// every step the list must equal one kept by the plain rules.
+// targets, hits taking out each one's first entry (leaving holes that are closed up now and
+// then), targets dying with entries left, questions about the living, the gone and none, and
+// entries appended from outside now and then. After every step the list must read as one kept
+// by the plain rules, entry by entry (gone ones by their stored address).
 TEST_F(GameManagerTest, ShotAtListAnswersAsAPlainSearchOfIt) {
     testing_support::TestRng rng(11);
     GameManager& match = *scene().CreateEntity("Match").AddComponent<GameManager>();
@@ -212,7 +213,13 @@ TEST_F(GameManagerTest, ShotAtListAnswersAsAPlainSearchOfIt) {
             targets[static_cast<size_t>(rng.Int(40))] =
                 engine::Ref<Entity>(&scene().CreateEntity("New"));
         }
-        ASSERT_EQ(match.shootedTargets, plain) << "round " << round;
+        ASSERT_EQ(match.shootedTargets.Entries(), plain) << "round " << round;
+        ASSERT_EQ(match.shootedTargets.size(), plain.size());
+        if (!plain.empty()) {
+            const size_t i = static_cast<size_t>(rng.Int(static_cast<int>(plain.size())));
+            ASSERT_EQ(match.shootedTargets[i].Raw(), plain[i].Raw()) << "round " << round;
+            ASSERT_EQ(match.shootedTargets.back().Raw(), plain.back().Raw());
+        }
     }
 }
 
