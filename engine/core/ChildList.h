@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,56 +17,75 @@ class Entity;
 
 class ChildList {
 public:
-    std::span<Entity* const> View() const { return {items_.data() + head_, items_.size() - head_}; }
-    size_t Size() const { return items_.size() - head_; }
+    std::span<Entity* const> View() const {
+        if (!body_) {
+            return {};
+        }
+        return {body_->items.data() + body_->head, body_->items.size() - body_->head};
+    }
+    size_t Size() const { return body_ ? body_->items.size() - body_->head : 0; }
 
     // Appends `child`; returns the stamp that finds it again.
     uint64_t Add(Entity* child) {
-        items_.push_back(child);
-        stamps_.push_back(nextStamp_);
-        return nextStamp_++;
+        if (!body_) {
+            body_ = std::make_unique<Body>();
+        }
+        body_->items.push_back(child);
+        body_->stamps.push_back(body_->nextStamp);
+        return body_->nextStamp++;
     }
 
     // Takes out `child`, given the stamp Add returned for it; nothing when it is not listed.
     void Remove(const Entity* child, uint64_t stamp) {
-        const auto first = stamps_.begin() + static_cast<std::ptrdiff_t>(head_);
-        const auto at = std::lower_bound(first, stamps_.end(), stamp);
-        if (at == stamps_.end() || *at != stamp) {
+        if (!body_) {
             return;
         }
-        const size_t i = static_cast<size_t>(at - stamps_.begin());
-        assert(items_[i] == child);
-        if (items_[i] != child) {
+        std::vector<Entity*>& items = body_->items;
+        std::vector<uint64_t>& stamps = body_->stamps;
+        size_t& head = body_->head;
+        const auto first = stamps.begin() + static_cast<std::ptrdiff_t>(head);
+        const auto at = std::lower_bound(first, stamps.end(), stamp);
+        if (at == stamps.end() || *at != stamp) {
             return;
         }
-        if (i - head_ < items_.size() - 1 - i) {
+        const size_t i = static_cast<size_t>(at - stamps.begin());
+        assert(items[i] == child);
+        if (items[i] != child) {
+            return;
+        }
+        if (i - head < items.size() - 1 - i) {
             // Nearer the front: the ones before it move up one place.
-            std::move_backward(items_.begin() + static_cast<std::ptrdiff_t>(head_),
-                               items_.begin() + static_cast<std::ptrdiff_t>(i),
-                               items_.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(head),
+                               items.begin() + static_cast<std::ptrdiff_t>(i),
+                               items.begin() + static_cast<std::ptrdiff_t>(i + 1));
             std::move_backward(first, at, at + 1);
-            ++head_;
+            ++head;
         } else {
-            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-            stamps_.erase(at);
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            stamps.erase(at);
         }
         // The places freed at the front are given back once they are half of the storage.
-        if (head_ == items_.size()) {
-            items_.clear();
-            stamps_.clear();
-            head_ = 0;
-        } else if (2 * head_ >= items_.size()) {
-            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
-            stamps_.erase(stamps_.begin(), stamps_.begin() + static_cast<std::ptrdiff_t>(head_));
-            head_ = 0;
+        if (head == items.size()) {
+            items.clear();
+            stamps.clear();
+            head = 0;
+        } else if (2 * head >= items.size()) {
+            items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
+            stamps.erase(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(head));
+            head = 0;
         }
     }
 
 private:
-    std::vector<Entity*> items_;  // the children from items_[head_] on
-    std::vector<uint64_t> stamps_;
-    size_t head_ = 0;
-    uint64_t nextStamp_ = 0;
+    // Made at the first child: most entities never have one, and an entity is read by every
+    // pass over the crowd, so the list costs it one pointer.
+    struct Body {
+        std::vector<Entity*> items;  // the children from items[head] on
+        std::vector<uint64_t> stamps;
+        size_t head = 0;
+        uint64_t nextStamp = 0;
+    };
+    std::unique_ptr<Body> body_;
 };
 
 }  // namespace engine
