@@ -75,7 +75,7 @@ Entity* Entity::FindChild(std::string_view path) const {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         const Entity* next = nullptr;
-        for (Entity* c : at->children_) {
+        for (Entity* c : at->children_.View()) {
             if (c->IsAlive() && c->name_ == part) {
                 next = c;
                 break;
@@ -114,12 +114,11 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
     Quat worldRot = Rotation();
     Vec3 worldScale = WorldScale();
     if (parent_ != nullptr) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        parent_->children_.Remove(this, childStamp_);
     }
     parent_ = parent;
     if (parent_ != nullptr) {
-        parent_->children_.push_back(this);
+        childStamp_ = parent_->children_.Add(this);
     }
     if (keepWorld) {
         SetRotation(worldRot);
@@ -153,7 +152,7 @@ int Entity::SubtreeHeight() const {
         auto [e, level] = open.back();
         open.pop_back();
         height = level > height ? level : height;
-        for (const Entity* c : e->children_) {
+        for (const Entity* c : e->children_.View()) {
             open.emplace_back(c, level + 1);
         }
     }

@@ -2,11 +2,13 @@
 // A scene object: name, tag, layer, active flag, parent and ordered children, a local transform,
 // and the scripts attached to it in attach order.
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/ChildList.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
@@ -41,7 +43,7 @@ public:
     void SetActive(bool active);
 
     Entity* Parent() const { return parent_; }
-    const std::vector<Entity*>& Children() const { return children_; }
+    std::span<Entity* const> Children() const { return children_.View(); }
     // The direct child with that name, or a "a/b" path of names; nullptr when none.
     Entity* FindChild(std::string_view path) const;
     // The deepest an entity may sit: a root is at depth 1, its children at 2, and so on. The
@@ -141,7 +143,8 @@ private:
     static constexpr int kLookups = 4;
     mutable Lookup lookups_[kLookups];
     mutable uint8_t nextLookup_ = 0;
-    std::vector<Entity*> children_;
+    ChildList children_;
+    uint64_t childStamp_ = 0;  // finds this entity in its parent's children_
     std::string name_;
     std::string tag_ = "Untagged";
 };
@@ -205,7 +208,7 @@ std::vector<Ref<T>> Entity::GetComponents() const {
 
 template <class T, class F>
 bool Entity::VisitChildren(F&& f, bool includeInactive) const {
-    for (Entity* c : children_) {
+    for (Entity* c : children_.View()) {
         if (!c->IsAlive() || (!includeInactive && !c->activeSelf_)) {
             continue;
         }

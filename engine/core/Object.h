@@ -20,6 +20,8 @@ public:
     Liveness() = default;
     bool Alive() const { return stamps_[slot_] == stamp_; }
     friend bool operator==(const Liveness&, const Liveness&) = default;
+    // A number that is this token's alone (equal tokens, equal keys), for hash tables.
+    uint64_t Key() const { return (static_cast<uint64_t>(slot_) << 32) | stamp_; }
 
 private:
     friend class Object;

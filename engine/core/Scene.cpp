@@ -147,7 +147,8 @@ void Scene::SetHierarchyActive(Entity& e, bool active) {
             }
         }
     }
-    std::vector<Entity*> children = e.children_;
+    const std::span<Entity* const> listed = e.children_.View();
+    const std::vector<Entity*> children(listed.begin(), listed.end());
     for (Entity* c : children) {
         if (c->IsAlive() && c->parent_ == &e) {
             SetHierarchyActive(*c, e.activeInHierarchy_ && c->activeSelf_);
@@ -342,7 +343,7 @@ void Scene::DestroyPass() {
 
 void Scene::CollectSubtree(Entity& e, std::vector<Entity*>& out) {
     out.push_back(&e);
-    for (Entity* c : e.children_) {
+    for (Entity* c : e.children_.View()) {
         if (c->IsAlive()) {
             CollectSubtree(*c, out);
         }
@@ -379,8 +380,7 @@ void Scene::DestroyNow(Entity& e) {
     // 3. Everything tests as none from here on; the memory goes when the lists are next closed
     // up (DestroyPass).
     if (e.parent_ != nullptr) {
-        auto& siblings = e.parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &e), siblings.end());
+        e.parent_->children_.Remove(&e, e.childStamp_);
         e.parent_ = nullptr;
     }
     for (Entity* x : subtree) {

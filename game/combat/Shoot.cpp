@@ -48,8 +48,7 @@ void Shoot::AttackTo(const engine::Ref<engine::Entity>& _target) {
     flight->myTarget = _target;
     GameSounds::PlayAt(GameSounds::kShot, muzzle);
     if (const engine::Ref<GameManager>& match = GameManager::Instance()) {
-        match->shootedTargets.push_back(_target);
-        match->PruneShootedTargets();
+        match->AddShootedTarget(_target);
     }
     lastShootTime = engine::Time::time();
 }

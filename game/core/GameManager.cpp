@@ -80,42 +80,36 @@ void GameManager::PeopleTeamed(engine::Entity* people) {
     onPeopleTeamed.Raise(people);
 }
 
-std::vector<engine::Ref<engine::Entity>>::const_iterator GameManager::FindShootedTarget(
-    const engine::Entity* target) const {
-    // The first entry equal to `target` as references compare. For a target that exists that
-    // is the first entry with its liveness token (a token is its object's alone), so the
-    // list is searched without reading the token of every entry it passes, nor copying the
-    // target's reference for each of them.
-    const engine::Ref<engine::Entity> wanted(const_cast<engine::Entity*>(target));
-    if (wanted) {
-        return std::find_if(shootedTargets.begin(), shootedTargets.end(),
-                            [&wanted](const engine::Ref<engine::Entity>& e) {
-                                return e.IsSet() && e.Token() == wanted.Token();
-                            });
-    }
-    // No target, or one that is gone: equal to the first entry that is gone too.
-    return std::find_if(shootedTargets.begin(), shootedTargets.end(),
-                        [](const engine::Ref<engine::Entity>& e) { return !e; });
+size_t GameManager::FindShootedTarget(const engine::Entity* target) const {
+    // Equal as references compare: for a target that exists, its first entry; for none or a
+    // target that is gone, the first entry that is gone too.
+    return shootedTargets.FindFirst(
+        engine::Ref<engine::Entity>(const_cast<engine::Entity*>(target)));
+}
+
+void GameManager::AddShootedTarget(const engine::Ref<engine::Entity>& target) {
+    shootedTargets.push_back(target);
+    PruneShootedTargets();
 }
 
 bool GameManager::RemoveShootedTarget(const engine::Entity* target) {
-    auto it = FindShootedTarget(target);
-    if (it == shootedTargets.end()) {
+    const size_t at = FindShootedTarget(target);
+    if (at == ShotList::kNone) {
         return false;
     }
-    shootedTargets.erase(it);
+    shootedTargets.Take(at);
     return true;
 }
 
 bool GameManager::IsShootedTarget(const engine::Entity* target) const {
-    return FindShootedTarget(target) != shootedTargets.end();
+    return FindShootedTarget(target) != ShotList::kNone;
 }
 
 void GameManager::PruneShootedTargets() {
     if (shootedTargets.size() < pruneAt_) {
         return;
     }
-    std::erase_if(shootedTargets, [](const engine::Ref<engine::Entity>& e) { return !e; });
+    shootedTargets.DropGone();
     // Twice what is left: the pruning costs a constant share per shot, however long the match.
     pruneAt_ = std::max(kMinPruneSize, 2 * shootedTargets.size());
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 #include "engine/routine/Event.h"
+#include "game/core/ShotList.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ public:
 
     OnPeopleTeamed onPeopleTeamed;
     engine::Ref<engine::Entity> bulletSpawnParent;
-    std::vector<engine::Ref<engine::Entity>> shootedTargets;
+    ShotList shootedTargets;
     int collectablesHealth = 3;
     int teamMastersHealth = 3;
 
@@ -44,6 +45,8 @@ public:
 
     // Raises onPeopleTeamed with the absorbed member's entity (called by a team's base).
     void PeopleTeamed(engine::Entity* people);
+    // Appends an entry of `target` to shootedTargets (a gun's shot at it), then prunes.
+    void AddShootedTarget(const engine::Ref<engine::Entity>& target);
     // Removes one entry of `target` from shootedTargets (the first found); false when none.
     bool RemoveShootedTarget(const engine::Entity* target);
     bool IsShootedTarget(const engine::Entity* target) const;
@@ -56,9 +59,8 @@ public:
 private:
     // Marks the level ended; false (with an info line naming `call`) when it already was.
     bool EndLevel(const char* call);
-    // The first entry of shootedTargets equal to `target`, or the end.
-    std::vector<engine::Ref<engine::Entity>>::const_iterator FindShootedTarget(
-        const engine::Entity* target) const;
+    // The place of the first entry of shootedTargets equal to `target`, or ShotList::kNone.
+    size_t FindShootedTarget(const engine::Entity* target) const;
 
     static inline engine::Ref<GameManager> instance_;
     bool levelEnded_ = false;

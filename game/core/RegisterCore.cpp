@@ -11,6 +11,32 @@
 #include "game/crowd/CircleFormationManager.h"
 #include "game/registry.h"
 
+// The list of entities fired at reads, writes and copies as the plain list of its entries.
+namespace engine {
+template <>
+struct FieldCodec<game::ShotList> {
+    static bool Read(const Json& j, game::ShotList& out, const ReadContext& c) {
+        std::vector<game::ShotList::Entry> entries;
+        if (!FieldCodec<std::vector<game::ShotList::Entry>>::Read(j, entries, c)) {
+            return false;
+        }
+        out = entries;
+        return true;
+    }
+    static Json Write(const game::ShotList& v, const WriteContext& w) {
+        return FieldCodec<std::vector<game::ShotList::Entry>>::Write(v.Entries(), w);
+    }
+};
+template <>
+struct FieldCopy<game::ShotList> {
+    static void Copy(const game::ShotList& from, game::ShotList& to, const CopyMap& map) {
+        std::vector<game::ShotList::Entry> entries;
+        FieldCopy<std::vector<game::ShotList::Entry>>::Copy(from.Entries(), entries, map);
+        to = entries;
+    }
+};
+}  // namespace engine
+
 namespace game {
 
 void RegisterCoreTypes() {

@@ -3,6 +3,7 @@
 
 #include "engine/routine/Event.h"
 #include "support/EngineFixture.h"
+#include "support/TestRng.h"
 
 namespace {
 
@@ -80,6 +81,65 @@ TEST_F(EventTest, ARaiseSkipsListenersThatAreGone) {
     Frame();
     event.Raise(3);
     EXPECT_EQ(calls, (std::vector<std::string>{"b3"}));
+}
+
+// A long list answers as a plain list of registrations does: Add appends, Remove takes out the
+// last equal one, a raise calls them in order. Hundreds of listeners, two callbacks each,
+// registered again and again and taken out at random, the list growing past the length from
+// which it is indexed and shrinking below it again.
+TEST_F(EventTest, LongListsAnswerAsAPlainListOfRegistrations) {
+    testing_support::TestRng rng(5);
+    std::vector<Listener*> listeners;
+    for (int i = 0; i < 300; ++i) {
+        listeners.push_back(&Make("l" + std::to_string(i)));
+    }
+    using Method = void (Listener::*)(int);
+    const Method methods[2] = {&Listener::OnValue, &Listener::OnOther};
+    struct Plain {
+        Listener* who;
+        int method;
+    };
+    std::vector<Plain> plain;
+    for (int round = 0; round < 6000; ++round) {
+        // Long stretches of growth, then of shrinking, so the length crosses the index's
+        // threshold both ways.
+        const bool growing = (round / 500) % 2 == 0;
+        Listener* who = listeners[static_cast<size_t>(rng.Int(300))];
+        int method = rng.Int(2);
+        if (rng.Int(10) < (growing ? 7 : 3)) {
+            event.Add(who, methods[method]);
+            plain.push_back(Plain{who, method});
+        } else {
+            // Mostly one that is registered; else likely one that is not.
+            if (!plain.empty() && rng.Int(10) < 9) {
+                const Plain& p =
+                    plain[static_cast<size_t>(rng.Int(static_cast<int>(plain.size())))];
+                who = p.who;
+                method = p.method;
+            }
+            event.Remove(who, methods[method]);
+            for (size_t i = plain.size(); i-- > 0;) {
+                if (plain[i].who == who && plain[i].method == method) {
+                    plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            }
+        }
+        if (round % 50 == 0 || plain.size() < 40) {
+            std::vector<Listener*> targets;
+            std::vector<std::string> expected;
+            for (const Plain& p : plain) {
+                targets.push_back(p.who);
+                expected.push_back(p.who->name + (p.method == 1 ? "other" : "") + "7");
+            }
+            ASSERT_EQ(event.Targets<Listener>(), targets) << "round " << round;
+            ASSERT_EQ(event.Count(), plain.size());
+            ASSERT_EQ(event.Empty(), plain.empty());
+            calls.clear();
+            event.Raise(7);
+            ASSERT_EQ(calls, expected) << "round " << round;
+        }
+    }
 }
 
 TEST(RefTest, EqualityFollowsPresence) {

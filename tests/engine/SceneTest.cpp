@@ -1,8 +1,10 @@
 // Lifecycle, destruction, activation and lookups of the scene tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -601,6 +603,58 @@ TEST_F(SceneTest, LookupsByTypeAnswerAsAPassOverEveryScript) {
             engine::Ref<Face> first = scene().FindObjectOfType<Face>();
             EXPECT_EQ(first ? dynamic_cast<const engine::Script*>(first.Get()) : nullptr,
                       faced.empty() ? nullptr : faced.front());
+        }
+    }
+}
+
+// A parent's children as a plain list keeps them: appended when put under it, taken out where
+// they stand when destroyed or moved to another parent. Two parents of hundreds, children made,
+// destroyed (near the front, the back and the middle, as landing bullets are), moved across and
+// back, with the destroy pass and the close-up of the scene's lists in between.
+TEST_F(SceneTest, ChildrenKeepTheOrderOfAPlainListThroughRemovalsAnywhere) {
+    testing_support::TestRng rng(23);
+    Entity* parents[2] = {&scene().CreateEntity("a"), &scene().CreateEntity("b")};
+    std::vector<Entity*> plain[2];
+    auto pick = [&](int p) -> size_t {
+        const int n = static_cast<int>(plain[p].size());
+        switch (rng.Int(3)) {
+            case 0:
+                return static_cast<size_t>(rng.Int(std::min(n, 4)));  // the oldest
+            case 1:
+                return static_cast<size_t>(n - 1 - rng.Int(std::min(n, 4)));  // the newest
+            default:
+                return static_cast<size_t>(rng.Int(n));
+        }
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const int p = rng.Int(2);
+        const int op = rng.Int(10);
+        if (op < 5 || plain[p].empty()) {
+            plain[p].push_back(&scene().CreateEntity("c", parents[p]));
+        } else {
+            const size_t i = pick(p);
+            Entity* c = plain[p][i];
+            if (c->DestroyQueued()) {
+                continue;
+            }
+            if (op < 8) {
+                scene().Destroy(*c);  // listed until the destroy pass
+            } else {
+                plain[p].erase(plain[p].begin() + static_cast<std::ptrdiff_t>(i));
+                c->SetParent(parents[1 - p]);
+                plain[1 - p].push_back(c);
+            }
+        }
+        if (rng.Chance(0.05f)) {
+            for (std::vector<Entity*>& list : plain) {
+                std::erase_if(list, [](const Entity* c) { return c->DestroyQueued(); });
+            }
+            Frame();
+        }
+        for (int q = 0; q < 2; ++q) {
+            const std::span<Entity* const> listed = parents[q]->Children();
+            ASSERT_EQ(std::vector<Entity*>(listed.begin(), listed.end()), plain[q])
+                << "round " << round << ", parent " << q;
         }
     }
 }

@@ -3,6 +3,7 @@
 // display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/core/GameManager.h"
 #include "game/hud/UIManager.h"
 #include "support/GameFixture.h"
+#include "support/TestRng.h"
 
 using engine::AnalyticsEvent;
 using engine::Entity;
@@ -161,6 +163,64 @@ TEST_F(GameManagerTest, ShotAtEntriesOfGoneEntitiesAreSkippedForLiveOnesAndMatch
     EXPECT_TRUE(match.RemoveShootedTarget(&leader));
     EXPECT_FALSE(match.IsShootedTarget(&leader));
     EXPECT_EQ(names(), (std::vector<std::string>{"Other"}));
+}
+
+// The list answers as a plain search of it does, however long it grows: shots at a crowd of
+// targets, hits taking out each one's first entry (leaving holes that are closed up now and
+// then), targets dying with entries left, questions about the living, the gone and none, and
+// entries appended from outside now and then. After every step the list must read as one kept
+// by the plain rules, entry by entry (gone ones by their stored address).
+TEST_F(GameManagerTest, ShotAtListAnswersAsAPlainSearchOfIt) {
+    testing_support::TestRng rng(11);
+    GameManager& match = *scene().CreateEntity("Match").AddComponent<GameManager>();
+    std::vector<engine::Ref<Entity>> targets;
+    for (int i = 0; i < 40; ++i) {
+        targets.emplace_back(&scene().CreateEntity("T" + std::to_string(i)));
+    }
+    std::vector<engine::Ref<Entity>> plain;
+    auto plainFirst = [&plain](const engine::Ref<Entity>& wanted) {
+        return std::find(plain.begin(), plain.end(), wanted);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        engine::Ref<Entity> who = targets[static_cast<size_t>(rng.Int(40))];
+        const int op = rng.Int(100);
+        if (op < 50) {
+            if (!who) {
+                continue;  // a gun shoots at nobody gone
+            }
+            if (op < 3) {
+                match.shootedTargets.push_back(who);  // written from outside
+            } else {
+                match.AddShootedTarget(who);
+            }
+            plain.push_back(who);
+            if (match.shootedTargets.size() != plain.size()) {
+                std::erase_if(plain, [](const engine::Ref<Entity>& e) { return !e; });
+            }
+        } else if (op < 90) {
+            if (op >= 85) {
+                who = engine::Ref<Entity>();  // asked about none
+            }
+            auto it = plainFirst(who);
+            EXPECT_EQ(match.IsShootedTarget(who.Get()), it != plain.end());
+            EXPECT_EQ(match.RemoveShootedTarget(who.Get()), it != plain.end());
+            if (it != plain.end()) {
+                plain.erase(it);
+            }
+        } else if (op < 92 && who) {
+            scene().Destroy(*who);
+            Frame();
+            targets[static_cast<size_t>(rng.Int(40))] =
+                engine::Ref<Entity>(&scene().CreateEntity("New"));
+        }
+        ASSERT_EQ(match.shootedTargets.Entries(), plain) << "round " << round;
+        ASSERT_EQ(match.shootedTargets.size(), plain.size());
+        if (!plain.empty()) {
+            const size_t i = static_cast<size_t>(rng.Int(static_cast<int>(plain.size())));
+            ASSERT_EQ(match.shootedTargets[i].Raw(), plain[i].Raw()) << "round " << round;
+            ASSERT_EQ(match.shootedTargets.back().Raw(), plain.back().Raw());
+        }
+    }
 }
 
 // A listener of the absorbed-character event that may take another listener out while called.
