@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundBank.h"
+#include "audio/Synth.h"
 #include "render/PlayProcess.h"
 #include "support/SoundChecks.h"
 #include "support/TempDir.h"
@@ -57,6 +59,44 @@ double FirstAsked(const std::vector<Request>& requests, const std::string& name)
         }
     }
     return -1.0;
+}
+
+// How much of `recorded` from `at` on is `sound`'s own waveform: the largest normalised
+// correlation over the lags in [at, at + a frame), where the mixer starts what a frame asked for,
+// over the sound's first `length` samples; the lag found goes into `lag`.
+float Likeness(const std::vector<int16_t>& recorded, size_t at, const std::vector<int16_t>& sound,
+               size_t length, size_t& lag) {
+    const size_t frame = 22050 / 60 + 1;
+    length = std::min(length, sound.size());
+    float best = 0.0f;
+    for (size_t l = 0; l < frame; ++l) {
+        double rs = 0.0;
+        double rr = 0.0;
+        double ss = 0.0;
+        for (size_t i = 0; i < length && at + l + i < recorded.size(); ++i) {
+            const double r = recorded[at + l + i];
+            const double v = sound[i];
+            rs += r * v;
+            rr += r * r;
+            ss += v * v;
+        }
+        const float c = rr > 0.0 && ss > 0.0 ? static_cast<float>(rs / std::sqrt(rr * ss)) : 0.0f;
+        if (c > best) {
+            best = c;
+            lag = l;
+        }
+    }
+    return best;
+}
+
+std::vector<int16_t> Waveform(const std::string& name) {
+    for (const audio::BankedSound& b : audio::SoundBank::Effects()) {
+        if (b.recipe.name == name) {
+            return audio::Render(b.recipe).samples;
+        }
+    }
+    ADD_FAILURE() << "no sound " << name << " in the bank";
+    return {};
 }
 
 struct Case {
@@ -171,6 +211,7 @@ TEST_F(PlaySoundOnsetsTest, EachSoundStartsWhereItIsAskedForAndTheSettingsSilenc
 
     // Each effect's onset: the effects alone rise from what was sounding just before to a
     // clear level in the 30 ms from its request.
+    int firstLag = -1;
     for (const char* effect : kEffects) {
         const size_t at = all.sound.At(FirstAsked(all.requests, effect));
         const float before = Rms(effectsOnly.sound.samples, at - 30 * ms, at);
@@ -182,6 +223,25 @@ TEST_F(PlaySoundOnsetsTest, EachSoundStartsWhereItIsAskedForAndTheSettingsSilenc
         const float musicThere = Rms(musicOnly.sound.samples, at, at + 30 * ms);
         const float allThere = Rms(all.sound.samples, at, at + 30 * ms);
         EXPECT_GT(allThere, musicThere) << effect << " adds to the music in the full mix";
+        // And it is that sound: the effects alone follow its own waveform from there.
+        size_t lag = 0;
+        const float like = Likeness(effectsOnly.sound.samples, at, Waveform(effect), 150 * ms, lag);
+        EXPECT_GT(like, 0.6f) << effect << " is heard as itself";
+        EXPECT_LT(lag, 2 * ms) << effect << " starts within the mixer's latency of its request";
+        firstLag = firstLag < 0 ? static_cast<int>(lag) : firstLag;
+        EXPECT_EQ(static_cast<int>(lag), firstLag) << "every sound at the same latency";
+        float other = 0.0f;
+        for (const audio::BankedSound& b : audio::SoundBank::Effects()) {
+            if (b.recipe.name != effect) {
+                size_t otherLag = 0;
+                other =
+                    std::max(other, Likeness(effectsOnly.sound.samples, at,
+                                             audio::Render(b.recipe).samples, 150 * ms, otherLag));
+            }
+        }
+        EXPECT_GT(like, other) << effect << " is more like itself than like any other sound";
+        std::cout << effect << ": likeness to its own waveform " << like << " at " << lag
+                  << " samples, to the likest other " << other << "\n";
         std::cout << effect << " at " << static_cast<double>(at) / all.sound.rate
                   << " s: effects alone " << before << " -> " << after << ", music alone "
                   << musicThere << ", full mix " << allThere << "\n";
