@@ -261,6 +261,18 @@ TEST_F(PlaySoundOnsetsTest, EachSoundStartsWhereItIsAskedForAndTheSettingsSilenc
     EXPECT_LE(worst, 3.0f * kSilence) << "each setting takes out its own share, and only it";
 }
 
+TEST_F(PlaySoundOnsetsTest, ASoundLogThatCannotBeWrittenIsAnErrorNamingTheFile) {
+    const std::filesystem::path wav = dir_.Path() / "full.wav";
+    const Output o = testing_support::Play(
+        "--frames 30 --width 90 --height 160 --record-audio " + ShellQuoted(wav.string()) +
+        " --sound-log /dev/full --data-dir " + ShellQuoted((dir_.Path() / "data").string()));
+    EXPECT_EQ(o.code, 2) << o.command << "\n" << o.text;
+    EXPECT_NE(o.text.find("throng play: --sound-log: cannot write the sound log /dev/full"),
+              std::string::npos)
+        << o.text;
+    EXPECT_EQ(ReadWav(wav).samples.size(), 30u * 22050u / 60u) << "the recording is still whole";
+}
+
 }  // namespace
 
 #endif  // THRONG_HAS_OPENAL
