@@ -68,10 +68,12 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
             }
             // Each request at the recorded time it is made: a sound started in a frame is
             // mixed from that frame's first sample on.
-            device->ObserveRequests(
-                [log = soundLog_, recorder = recorder_](const engine::SoundRequest& request) {
-                    log->Write(recorder->Seconds(), request);
-                });
+            // The session owns the log and the recorder; Close stops the observing before
+            // either goes.
+            device->ObserveRequests([log = soundLog_.get(), recorder = recorder_.get()](
+                                        const engine::SoundRequest& request) {
+                log->Write(recorder->Seconds(), request);
+            });
         }
         engine_->SetAudio(std::move(device));
     }
@@ -156,6 +158,9 @@ bool PlaySession::FinishRecording(std::ostream& err) {
 void PlaySession::Close() {
     if (engine_) {
         engine_->Shutdown();
+        if (soundLog_) {
+            engine_->GetAudio().ObserveRequests(nullptr);
+        }
     }
     if (loop_) {
         loop_->Close();
