@@ -256,6 +256,9 @@ int RunCli(int argc, const char* const* argv, PlayRunner playRunner) {
     playCmd->add_option("--record-audio", play.recordAudioFile,
                         "With --frames: record the mixed sound of every frame as a WAV file "
                         "(16-bit mono, 22050 Hz)");
+    playCmd->add_option("--sound-log", play.soundLogFile,
+                        "With --record-audio: write every sound the game asks for, heard or "
+                        "not, as a JSON line on the recording's clock");
     playCmd->add_flag("--quiet", play.quiet, "Write no log lines to standard error");
     playCmd->footer(
         "Drag anywhere to steer (the stick appears under the thumb or the mouse); arrow keys\n"

@@ -34,9 +34,15 @@ bool CheckOptions(const PlayOptions& options, std::ostream& err) {
                "--frames\n";
         return false;
     }
+    if (!options.soundLogFile.empty() && options.recordAudioFile.empty()) {
+        err << "throng play: --sound-log writes the sound requests on the clock of the "
+               "recording; give --record-audio\n";
+        return false;
+    }
     std::error_code ec;
     for (const auto& [name, file] : {std::pair{"--screenshot", &options.screenshotFile},
-                                     std::pair{"--record-audio", &options.recordAudioFile}}) {
+                                     std::pair{"--record-audio", &options.recordAudioFile},
+                                     std::pair{"--sound-log", &options.soundLogFile}}) {
         const std::filesystem::path folder = std::filesystem::path(*file).parent_path();
         if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
             err << "throng play: " << name << ": the folder " << folder << " does not exist\n";

@@ -21,6 +21,7 @@ struct PlayOptions {
     int frames = 0;               // above 0: exactly that many frames of 1/60 s, then exit
     std::string screenshotFile;   // with frames: the last frame as PNG
     std::string recordAudioFile;  // with frames: the mixed sound of every frame as WAV
+    std::string soundLogFile;     // with recordAudioFile: every sound request, on its clock
     int width = 540;
     int height = 960;
     bool quiet = false;

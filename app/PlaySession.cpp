@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/AutopilotKind.h"
+#include "app/SoundLog.h"
 #ifdef THRONG_HAS_OPENAL
 #include "audio/OpenAlAudio.h"
 #include "audio/SoundRecorder.h"
@@ -58,6 +59,21 @@ int PlaySession::Open(const PlayOptions& options, const Prepare& prepare, std::o
         if (!recorder_->Open(options.recordAudioFile, error)) {
             err << "throng play: --record-audio: " << error << "\n";
             return kBadInput;
+        }
+        if (!options.soundLogFile.empty()) {
+            soundLog_ = std::make_shared<SoundLog>();
+            if (!soundLog_->Open(options.soundLogFile, error)) {
+                err << "throng play: --sound-log: " << error << "\n";
+                return kBadInput;
+            }
+            // Each request at the recorded time it is made: a sound started in a frame is
+            // mixed from that frame's first sample on.
+            // The session owns the log and the recorder; Close stops the observing before
+            // either goes.
+            device->ObserveRequests([log = soundLog_.get(), recorder = recorder_.get()](
+                                        const engine::SoundRequest& request) {
+                log->Write(recorder->Seconds(), request);
+            });
         }
         engine_->SetAudio(std::move(device));
     }
@@ -126,16 +142,25 @@ bool PlaySession::FinishRecording(std::ostream& err) {
         recorder_->Close(recordError_);
     }
 #endif
+    bool written = true;
     if (!recordError_.empty()) {
         err << "throng play: --record-audio: " << recordError_ << "\n";
-        return false;
+        written = false;
     }
-    return true;
+    std::string logError;
+    if (soundLog_ && !soundLog_->Close(logError)) {
+        err << "throng play: --sound-log: " << logError << "\n";
+        written = false;
+    }
+    return written;
 }
 
 void PlaySession::Close() {
     if (engine_) {
         engine_->Shutdown();
+        if (soundLog_) {
+            engine_->GetAudio().ObserveRequests(nullptr);
+        }
     }
     if (loop_) {
         loop_->Close();

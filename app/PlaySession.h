@@ -30,6 +30,7 @@ class SoundRecorder;
 namespace app {
 
 class Pilot;
+class SoundLog;
 
 class PlaySession {
 public:
@@ -48,8 +49,8 @@ public:
     engine::Engine& Engine() { return *engine_; }
     render::PlayLoop& Loop() { return *loop_; }
 
-    // Closes the sound recording of --record-audio, if any; false (the reason on `err`) when
-    // it could not be written.
+    // Closes the sound recording of --record-audio and the log of --sound-log, if any; false
+    // (the reason on `err`) when either could not be written.
     bool FinishRecording(std::ostream& err);
 
     // In order: the store saved (the engine's orderly shutdown), then the window closed. Safe to
@@ -67,6 +68,8 @@ private:
     std::unique_ptr<render::PlayLoop> loop_;
     // Shared only so that a build without sound need not know its type.
     std::shared_ptr<audio::SoundRecorder> recorder_;
+    // --sound-log: the requests, on the recording's clock.
+    std::shared_ptr<SoundLog> soundLog_;
     std::string recordError_;
     std::ostream* err_ = nullptr;
 };

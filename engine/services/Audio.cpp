@@ -33,15 +33,35 @@ AudioPlacement AudioPlacement::Place(const Vec3& listener, const Vec3& right,
 
 Audio::~Audio() = default;
 
+bool Audio::Observe(SoundRequest::Kind kind, std::string_view name, float volume,
+                    std::string_view unheard) const {
+    if (observer_) {
+        observer_(SoundRequest{kind, name, volume, unheard});
+    }
+    return unheard.empty();
+}
+
+namespace {
+
+// Why an effect asked for is not played before its placement; empty when it may be.
+std::string_view EffectUnheard(bool soundOn, bool paused) {
+    return !soundOn ? "sound off" : paused ? "paused" : "";
+}
+
+}  // namespace
+
 void Audio::Play(std::string_view name, float volume) {
-    if (!soundOn_ || paused_ || name.empty() || !(volume > 0.0f)) {
+    if (name.empty() || !(volume > 0.0f)) {
         return;
     }
-    StartSound(SoundCue{std::string(name), std::min(volume, 1.0f), 0.0f});
+    const float clamped = std::min(volume, 1.0f);
+    if (Observe(SoundRequest::Kind::Effect, name, clamped, EffectUnheard(soundOn_, paused_))) {
+        StartSound(SoundCue{std::string(name), clamped, 0.0f});
+    }
 }
 
 void Audio::PlayAt(std::string_view name, const Vec3& position, float volume) {
-    if (!soundOn_ || paused_ || name.empty() || !(volume > 0.0f)) {
+    if (name.empty() || !(volume > 0.0f)) {
         return;
     }
     if (!hasListener_) {
@@ -50,10 +70,13 @@ void Audio::PlayAt(std::string_view name, const Vec3& position, float volume) {
     }
     const AudioPlacement placed = AudioPlacement::Place(listener_, right_, position);
     const float heard = std::min(volume, 1.0f) * placed.volume;
-    if (heard < AudioPlacement::kInaudible) {
-        return;
+    std::string_view unheard = EffectUnheard(soundOn_, paused_);
+    if (unheard.empty() && heard < AudioPlacement::kInaudible) {
+        unheard = "too far";
     }
-    StartSound(SoundCue{std::string(name), heard, placed.pan});
+    if (Observe(SoundRequest::Kind::Effect, name, heard, unheard)) {
+        StartSound(SoundCue{std::string(name), heard, placed.pan});
+    }
 }
 
 void Audio::SetListener(const Vec3& position, const Vec3& right) {
@@ -74,6 +97,10 @@ void Audio::StartMusic(std::string_view name) {
         return;
     }
     music_ = std::string(name);
+    Observe(SoundRequest::Kind::Music, music_, musicVolume_,
+            !musicOn_ ? "music off"
+            : paused_ ? "paused"
+                      : "");
     if (LoopAudible()) {
         StartLoop(music_);
         loopPlaying_ = true;
@@ -81,6 +108,9 @@ void Audio::StartMusic(std::string_view name) {
 }
 
 void Audio::StopMusic() {
+    if (!music_.empty()) {
+        Observe(SoundRequest::Kind::StopMusic, music_, 0.0f, "");
+    }
     music_.clear();
     if (loopPlaying_) {
         StopLoop();

@@ -21,8 +21,10 @@
 // them (a cut clicks); Update, called once per window frame whether the game plays or not, moves
 // those fades on. The music volume is a share of the loop's own gain (1 in play; a front end may
 // keep it low under a title), which a device reaches by a ramp too.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -55,6 +57,17 @@ struct SoundCue {
     std::string name;
     float volume = 1.0f;  // 0..1, the caller's volume times the placement's
     float pan = 0.0f;     // -1 left .. 1 right
+};
+
+// One request the game made of the service, as it came: an effect (with the volume it was
+// placed at), the music started, or the music stopped. `unheard` says why it is not played
+// ("sound off", "music off", "paused", "too far"), empty when it went to the device.
+struct SoundRequest {
+    enum class Kind { Effect, Music, StopMusic };
+    Kind kind = Kind::Effect;
+    std::string_view name;
+    float volume = 0.0f;
+    std::string_view unheard;
 };
 
 class Audio {
@@ -94,6 +107,11 @@ public:
     // soon, even while paused, so that it ends on time).
     virtual bool Update() { return false; }
 
+    // Called with every request as it is made, heard or not (a front end's log of what the game
+    // asked for and when); none by default.
+    using RequestObserver = std::function<void(const SoundRequest&)>;
+    void ObserveRequests(RequestObserver observer) { observer_ = std::move(observer); }
+
 protected:
     // An effect to start now.
     virtual void StartSound(const SoundCue& cue) = 0;
@@ -109,6 +127,9 @@ protected:
 
 private:
     bool LoopAudible() const { return musicOn_ && !paused_ && !music_.empty(); }
+    // Tells the observer, if any, of a request; returns whether it is heard (`unheard` empty).
+    bool Observe(SoundRequest::Kind kind, std::string_view name, float volume,
+                 std::string_view unheard) const;
 
     bool soundOn_ = true;
     bool musicOn_ = true;
@@ -119,6 +140,7 @@ private:
     Vec3 listener_{0.0f};
     Vec3 right_{1.0f, 0.0f, 0.0f};
     std::string music_;
+    RequestObserver observer_;
 };
 
 // Hears nothing: the headless runs' service.

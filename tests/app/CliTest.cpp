@@ -213,6 +213,12 @@ TEST_F(CliTest, TheSoundIsRecordedOnlyFromFramesIntoAFolderThatExists) {
          "throng play: --record-audio records the sound of --frames N frames; give --frames"},
         {"play --frames 10 --record-audio " + ShellQuoted((dir.Path() / "no/such/a.wav").string()),
          "throng play: --record-audio: the folder"},
+        {"play --frames 10 --sound-log " + ShellQuoted((dir.Path() / "a.jsonl").string()),
+         "throng play: --sound-log writes the sound requests on the clock of the recording; "
+         "give --record-audio"},
+        {"play --frames 10 --record-audio " + ShellQuoted(wav) + " --sound-log " +
+             ShellQuoted((dir.Path() / "no/such/a.jsonl").string()),
+         "throng play: --sound-log: the folder"},
     };
     for (const Case& c : cases) {
         Result r = RunThrong(Args(c.args));

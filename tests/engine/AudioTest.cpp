@@ -142,6 +142,41 @@ TEST(AudioServiceTest, SettingsAndPauseDecideWhatReachesTheDevice) {
     EXPECT_EQ(audio.WantedMusic(), "");
 }
 
+TEST(AudioServiceTest, EveryRequestIsToldToTheObserverWithWhyItIsNotHeard) {
+    RecordingAudio audio;
+    std::vector<std::string> told;
+    audio.ObserveRequests([&told](const SoundRequest& r) {
+        const char* kind = r.kind == SoundRequest::Kind::Effect  ? "effect"
+                           : r.kind == SoundRequest::Kind::Music ? "music"
+                                                                 : "stop music";
+        told.push_back(std::string(kind) + " " + std::string(r.name) + " " +
+                       std::to_string(static_cast<int>(std::lround(r.volume * 100))) + " " +
+                       std::string(r.unheard));
+    });
+    audio.StartMusic("music");
+    audio.StartMusic("music");  // carries on: no new request
+    audio.Play("recruit", 0.5f);
+    audio.SetListener(Vec3(0.0f), Vec3(1.0f, 0.0f, 0.0f));
+    audio.PlayAt("shot", Vec3(0.0f, 0.0f, 50.0f));
+    audio.SetSoundOn(false);
+    audio.Play("gate");
+    audio.SetSoundOn(true);
+    audio.PauseAll();
+    audio.Play("hit");
+    audio.ResumeAll();
+    audio.SetMusicOn(false);
+    audio.StopMusic();
+    audio.StartMusic("music");
+    audio.Play("", 1.0f);       // no sound at all: nothing asked for
+    audio.Play("death", 0.0f);  // nor at no volume
+    EXPECT_EQ(told, (std::vector<std::string>{"music music 100 ", "effect recruit 50 ",
+                                              "effect shot 0 too far", "effect gate 100 sound off",
+                                              "effect hit 100 paused", "stop music music 0 ",
+                                              "music music 100 music off"}));
+    EXPECT_EQ(audio.Sounds(), (std::vector<std::string>{"recruit"}))
+        << "the observer only watches: what is heard is decided as before";
+}
+
 class AudioSettingsTest : public ::testing::Test {
 protected:
     AudioSettingsTest() { Log::SetEcho(false); }
