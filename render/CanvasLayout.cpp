@@ -68,7 +68,7 @@ bool UnderCanvas(const engine::Entity& entity) {
 namespace {
 
 void CollectDrawOrder(engine::Entity& e, std::vector<engine::Entity*>& out) {
-    if (!e.ActiveSelf() || !e.IsAlive()) {
+    if (!e.ActiveSelf() || !e.Exists()) {
         return;
     }
     if (e.GetComponent<engine::RectTransform>()) {

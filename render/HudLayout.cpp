@@ -27,7 +27,7 @@ bool Has(const engine::Entity& e) {
 
 void CollectKeepOut(const engine::Entity& e, const CanvasMapping& mapping, float largest,
                     bool insideFurniture, std::vector<PixelRect>& out) {
-    if (!e.ActiveSelf() || !e.IsAlive()) {
+    if (!e.ActiveSelf() || !e.Exists()) {
         return;
     }
     bool furniture = insideFurniture;

@@ -1077,7 +1077,7 @@ namespace {
 void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
                       const CanvasMapping& mapping, const WidgetTransform& parent,
                       const CanvasExtras& extras) {
-    if (!e.ActiveSelf() || !e.IsAlive()) {
+    if (!e.ActiveSelf() || !e.Exists()) {
         return;
     }
     WidgetTransform transform = parent;

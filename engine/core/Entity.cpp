@@ -62,7 +62,7 @@ void Entity::SetActive(bool active) {
         return;
     }
     activeSelf_ = active;
-    if (!IsAlive()) {
+    if (!Exists()) {
         return;
     }
     bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
@@ -76,7 +76,7 @@ Entity* Entity::FindChild(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         const Entity* next = nullptr;
         for (Entity* c : at->children_) {
-            if (c->IsAlive() && c->name_ == part) {
+            if (c->Exists() && c->name_ == part) {
                 next = c;
                 break;
             }
@@ -129,7 +129,7 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
                            ps.z != 0.0f ? worldScale.z / ps.z : worldScale.z);
         SetPosition(worldPos);
     }
-    if (IsAlive() && constructed_) {
+    if (Exists() && constructed_) {
         bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
         scene_->SetHierarchyActive(*this, parentActive && activeSelf_);
     } else {

@@ -164,7 +164,7 @@ Ref<T> Entity::GetComponent() const {
             return Ref<T>();
         }
         // A script of a destroyed entity is dead while still listed: searched again below.
-        if (l.script->IsAlive()) {
+        if (l.script->Exists()) {
             return Ref<T>(static_cast<T*>(l.object), l.script->Token());
         }
         break;
@@ -172,7 +172,7 @@ Ref<T> Entity::GetComponent() const {
     Script* found = nullptr;
     T* object = nullptr;
     for (const auto& s : scripts_) {
-        if (!s->IsAlive()) {
+        if (!s->Exists()) {
             continue;
         }
         if (T* t = dynamic_cast<T*>(s.get())) {
@@ -181,7 +181,7 @@ Ref<T> Entity::GetComponent() const {
             break;
         }
     }
-    if (IsAlive()) {
+    if (Exists()) {
         Lookup& slot = lookups_[nextLookup_];
         nextLookup_ = static_cast<uint8_t>((nextLookup_ + 1) % kLookups);
         slot = Lookup{type, found, object};
@@ -193,7 +193,7 @@ template <class T>
 std::vector<Ref<T>> Entity::GetComponents() const {
     std::vector<Ref<T>> out;
     for (const auto& s : scripts_) {
-        if (!s->IsAlive()) {
+        if (!s->Exists()) {
             continue;
         }
         if (T* t = dynamic_cast<T*>(s.get())) {
@@ -206,11 +206,11 @@ std::vector<Ref<T>> Entity::GetComponents() const {
 template <class T, class F>
 bool Entity::VisitChildren(F&& f, bool includeInactive) const {
     for (Entity* c : children_) {
-        if (!c->IsAlive() || (!includeInactive && !c->activeSelf_)) {
+        if (!c->Exists() || (!includeInactive && !c->activeSelf_)) {
             continue;
         }
         for (const auto& s : c->scripts_) {
-            if (!s->IsAlive()) {
+            if (!s->Exists()) {
                 continue;
             }
             if (T* t = dynamic_cast<T*>(s.get())) {

@@ -46,7 +46,7 @@ public:
     static void* operator new(std::size_t size) { return ObjectHeap::Allocate(size); }
     static void operator delete(void* p, std::size_t size) { ObjectHeap::Free(p, size); }
 
-    bool IsAlive() const { return token_.Alive(); }
+    bool Exists() const { return token_.Alive(); }
     Liveness Token() const { return token_; }
     // Creation order across the whole run: every object gets a larger id than the ones before it.
     uint64_t InstanceId() const { return id_; }

@@ -53,7 +53,7 @@ void Scene::AttachScript(Entity& e, Script& s) {
     }
     s.created_ = true;
     s.onCreate();
-    if (s.IsAlive() && e.IsAlive() && e.activeInHierarchy_) {
+    if (s.Exists() && e.Exists() && e.activeInHierarchy_) {
         ActivateScript(s);
     }
 }
@@ -68,17 +68,17 @@ void Scene::FinishBuild(const std::vector<Entity*>& inFileOrder) {
         e->constructed_ = true;
     }
     for (Entity* e : inFileOrder) {
-        if (!e->IsAlive()) {
+        if (!e->Exists()) {
             continue;
         }
         for (size_t i = 0; i < e->scripts_.size(); ++i) {
             Script* s = e->scripts_[i].get();
-            if (s->created_ || !s->IsAlive()) {
+            if (s->created_ || !s->Exists()) {
                 continue;
             }
             s->created_ = true;
             s->onCreate();
-            if (s->IsAlive() && e->IsAlive() && e->activeInHierarchy_ && !s->active_) {
+            if (s->Exists() && e->Exists() && e->activeInHierarchy_ && !s->active_) {
                 ActivateScript(*s);
             }
         }
@@ -87,7 +87,7 @@ void Scene::FinishBuild(const std::vector<Entity*>& inFileOrder) {
 
 void Scene::DiscardBuild(const std::vector<Entity*>& roots) {
     for (Entity* e : roots) {
-        if (e->IsAlive()) {
+        if (e->Exists()) {
             DestroyNow(*e);
         }
     }
@@ -133,7 +133,7 @@ void Scene::SetHierarchyActive(Entity& e, bool active) {
     if (e.constructed_) {
         for (size_t i = 0; i < e.scripts_.size(); ++i) {
             Script& s = *e.scripts_[i];
-            if (!s.IsAlive()) {
+            if (!s.Exists()) {
                 continue;
             }
             // The flag may have flipped back inside a hook of an earlier script.
@@ -149,7 +149,7 @@ void Scene::SetHierarchyActive(Entity& e, bool active) {
     }
     std::vector<Entity*> children = e.children_;
     for (Entity* c : children) {
-        if (c->IsAlive() && c->parent_ == &e) {
+        if (c->Exists() && c->parent_ == &e) {
             SetHierarchyActive(*c, e.activeInHierarchy_ && c->activeSelf_);
         }
     }
@@ -238,7 +238,7 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
         scriptsAhead.Advance();
         entitiesAhead.Advance();
         // Call.
-        assert(s->IsAlive() && s->active_ && s->begun_);
+        assert(s->Exists() && s->active_ && s->begun_);
         assert((scriptSkips_[index] & kHookSkipBits[hook]) == 0);
         f(*s);
     }
@@ -269,7 +269,7 @@ void Scene::LateFrameHooks() {
 }
 
 void Scene::Destroy(Entity& entity, float delay) {
-    if (!entity.IsAlive() || &entity.GetScene() != this) {
+    if (!entity.Exists() || &entity.GetScene() != this) {
         return;
     }
     if (delay > 0.0f) {
@@ -285,7 +285,7 @@ void Scene::Destroy(Entity& entity, float delay) {
 }
 
 void Scene::Destroy(Script& script, float delay) {
-    if (!script.IsAlive()) {
+    if (!script.Exists()) {
         return;
     }
     if (delay > 0.0f) {
@@ -343,14 +343,14 @@ void Scene::DestroyPass() {
 void Scene::CollectSubtree(Entity& e, std::vector<Entity*>& out) {
     out.push_back(&e);
     for (Entity* c : e.children_) {
-        if (c->IsAlive()) {
+        if (c->Exists()) {
             CollectSubtree(*c, out);
         }
     }
 }
 
 void Scene::DestroyNow(Entity& e) {
-    if (!e.IsAlive()) {
+    if (!e.Exists()) {
         return;
     }
     // 1. Deactivate the subtree: onDeactivate of active scripts; colliders leave the physics
@@ -362,7 +362,7 @@ void Scene::DestroyNow(Entity& e) {
     for (Entity* x : subtree) {
         x->activeInHierarchy_ = false;
         for (size_t i = 0; i < x->scripts_.size(); ++i) {
-            if (x->scripts_[i]->IsAlive()) {
+            if (x->scripts_[i]->Exists()) {
                 DeactivateScript(*x->scripts_[i]);
             }
         }
@@ -371,7 +371,7 @@ void Scene::DestroyNow(Entity& e) {
     for (Entity* x : subtree) {
         for (size_t i = 0; i < x->scripts_.size(); ++i) {
             Script& s = *x->scripts_[i];
-            if (s.IsAlive() && s.created_) {
+            if (s.Exists() && s.created_) {
                 s.onRemoved();
             }
         }
@@ -402,7 +402,7 @@ void Scene::DestroyNow(Entity& e) {
 }
 
 void Scene::DestroyScriptNow(Script& s) {
-    if (!s.IsAlive()) {
+    if (!s.Exists()) {
         return;
     }
     DeactivateScript(s);
@@ -487,7 +487,7 @@ void Scene::Unload() {
         Entity* root = nullptr;
         for (; next < entities_.size(); ++next) {
             Entity* e = entities_[next].get();
-            if (e && e->IsAlive() && e->parent_ == nullptr) {
+            if (e && e->Exists() && e->parent_ == nullptr) {
                 root = e;
                 break;
             }
@@ -581,7 +581,7 @@ std::vector<Entity*> Scene::FindEntitiesWithTag(const std::string& tag) const {
 
 Entity* Scene::FindEntity(std::string_view name) const {
     for (const auto& e : entities_) {
-        if (e && e->IsAlive() && e->name_ == name) {
+        if (e && e->Exists() && e->name_ == name) {
             return e.get();
         }
     }
@@ -592,7 +592,7 @@ std::vector<Entity*> Scene::Entities() const {
     std::vector<Entity*> out;
     out.reserve(entities_.size());
     for (const auto& e : entities_) {
-        if (e && e->IsAlive()) {
+        if (e && e->Exists()) {
             out.push_back(e.get());
         }
     }
@@ -601,12 +601,12 @@ std::vector<Entity*> Scene::Entities() const {
 
 size_t Scene::EntityCount() const {
     return static_cast<size_t>(std::count_if(entities_.begin(), entities_.end(),
-                                             [](const auto& e) { return e && e->IsAlive(); }));
+                                             [](const auto& e) { return e && e->Exists(); }));
 }
 
 size_t Scene::ScriptCount() const {
     return static_cast<size_t>(std::count_if(scripts_.begin(), scripts_.end(),
-                                             [](const Script* s) { return s && s->IsAlive(); }));
+                                             [](const Script* s) { return s && s->Exists(); }));
 }
 
 void Scene::TagIndexAdd(Entity& e) {
@@ -636,7 +636,7 @@ void Scene::TagIndexRemove(Entity& e, const std::string& tag) {
 }
 
 void Scene::OnTagChanged(Entity& e, const std::string& oldTag) {
-    if (!e.IsAlive()) {
+    if (!e.Exists()) {
         return;
     }
     TagIndexRemove(e, oldTag);

@@ -13,7 +13,7 @@ Scene& Script::GetScene() const {
 }
 
 RoutineHandle Script::StartRoutine(Routine routine) {
-    if (!IsAlive() || !active_) {
+    if (!Exists() || !active_) {
         Log::Warning("a routine was started on an inactive script of '" + entity_->Name() +
                      "'; it does not run");
         return RoutineHandle();

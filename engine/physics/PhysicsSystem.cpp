@@ -19,7 +19,7 @@ constexpr uint32_t kNone = ~0u;
 
 // Calls `hook` on every active script of the entity, on the scripts present at the start.
 // Raw pointers are safe here: objects destroyed during a physics step keep their memory until
-// the frame's destroy pass, and IsAlive tells whether each one still counts.
+// the frame's destroy pass, and Exists tells whether each one still counts.
 template <class F>
 void ForActiveScripts(Entity& e, F&& hook) {
     constexpr size_t kInline = 32;
@@ -35,7 +35,7 @@ void ForActiveScripts(Entity& e, F&& hook) {
         list[i] = e.Scripts()[i].get();
     }
     for (size_t i = 0; i < n; ++i) {
-        if (list[i]->IsAlive() && list[i]->IsActive()) {
+        if (list[i]->Exists() && list[i]->IsActive()) {
             hook(*list[i]);
         }
     }

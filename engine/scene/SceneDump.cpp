@@ -75,7 +75,7 @@ std::string CppTypeName(const Script& s) {
 std::vector<Entity*> LiveChildren(const Entity& e) {
     std::vector<Entity*> out;
     for (Entity* c : e.Children()) {
-        if (c != nullptr && c->IsAlive()) {
+        if (c != nullptr && c->Exists()) {
             out.push_back(c);
         }
     }
@@ -147,7 +147,7 @@ private:
         }
         Json components = Json::array();
         for (const auto& s : e.Scripts()) {
-            if (s->IsAlive()) {
+            if (s->Exists()) {
                 Json c = WriteScript(*s);
                 if (!c.is_null()) {
                     components.push_back(std::move(c));

@@ -135,7 +135,7 @@ Script* FindComponentByName(Entity& e, const std::string& typeName) {
     }
     for (const auto& s : e.Scripts()) {
         const Script& script = *s;
-        if (script.IsAlive() && std::type_index(typeid(script)) == info->type) {
+        if (script.Exists() && std::type_index(typeid(script)) == info->type) {
             return s.get();
         }
     }

@@ -20,7 +20,7 @@ const Button::Invoker& Button::CurrentInvoker() {
 }
 
 bool Button::Tap() {
-    if (!IsAlive() || !IsActive() || !interactable) {
+    if (!Exists() || !IsActive() || !interactable) {
         return false;
     }
     if (targetType.empty() || method.empty()) {

@@ -81,7 +81,7 @@ TEST_F(PhysicsSystemTest, LeavingTheWorldEndsOverlapsAtOnceWhileTheLeaverStillEx
     struct NameReader : engine::Script {
         std::string seen;
         void onVolumeExit(engine::Collider& other) override {
-            seen = other.GetEntity().Name() + (other.GetEntity().IsAlive() ? " alive" : " gone");
+            seen = other.GetEntity().Name() + (other.GetEntity().Exists() ? " alive" : " gone");
         }
     };
     auto reader = scene().FindEntity("zone")->AddComponent<NameReader>();

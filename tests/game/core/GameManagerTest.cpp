@@ -78,7 +78,7 @@ TEST_F(GameManagerTest, NewestMatchScriptWinsAndTheOlderLosesOnlyItsScript) {
     EXPECT_EQ(GameManager::Instance(), newer);
     Frame();
     EXPECT_FALSE(older) << "the older script is destroyed";
-    EXPECT_TRUE(first.IsAlive()) << "its entity stays";
+    EXPECT_TRUE(first.Exists()) << "its entity stays";
     EXPECT_EQ(GameManager::Instance(), newer);
 }
 

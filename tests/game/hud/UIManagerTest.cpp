@@ -137,7 +137,7 @@ TEST_F(UIManagerTest, FirstDisplayStaysAndANewcomerRemovesItsOwnEntity) {
     ASSERT_TRUE(first != nullptr);
     EXPECT_EQ(&Ui().GetEntity(), first);
     EXPECT_EQ(scene().FindEntity("Display b"), nullptr) << "the newcomer's entity is gone";
-    EXPECT_TRUE(first->IsAlive());
+    EXPECT_TRUE(first->Exists());
 
     // Once the registered display's entity is gone, the next display registers.
     scene().Destroy(*first);
