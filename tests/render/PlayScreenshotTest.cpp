@@ -207,6 +207,12 @@ TEST_F(PlayScreenshotTest, FirstSecondsShowBothTeamsAndTheLevelLabel) {
         << "no level-complete panel yet";
 }
 
+// The confetti's violet pieces (one colour in five): no team of level 1 and nothing of the
+// arena or the panel has that colour.
+bool ConfettiViolet(const Rgb& c) {
+    return c.b > 0.9f && c.r > 0.7f && c.r < 0.97f && c.g > 0.33f && c.g < 0.57f;
+}
+
 TEST_F(PlayScreenshotTest, AWonLevelShowsTheCompletePanel) {
     // How long the autopilot takes to win level 1, from the same seed headless (the game steps
     // the same way under the window).
@@ -232,6 +238,28 @@ TEST_F(PlayScreenshotTest, AWonLevelShowsTheCompletePanel) {
     EXPECT_LE(Count(p, button, PanelGreen), Area(button) / 4) << "the continue button";
     // The level label is hidden under the panel.
     EXPECT_LE(Count(p, CanvasBox(540, 1800, 480, 120), WhiteText), 20);
+    // The win's confetti has faded out by now.
+    EXPECT_LE(Count(p, kWhole, ConfettiViolet), 20);
+}
+
+// A win throws confetti over the panel: a moment after it shows, pieces of the confetti's
+// colours have fallen from the top into the upper part of the window and none has reached its
+// bottom yet; a second and a half later they have faded out (the complete-panel test's picture
+// holds none).
+TEST_F(PlayScreenshotTest, AWonLevelThrowsConfettiThatFallsFromTheTop) {
+    std::string why;
+    const double seconds = HeadlessWinSeconds(dir_.Path() / "headless", why);
+    ASSERT_GT(seconds, 5.0) << why;
+    ASSERT_LT(seconds, 120.0);
+    const Picture p = PlayLevelOne(static_cast<int>(std::ceil(seconds * 60.0)) + 25);
+    if (p.rgb.empty()) {
+        return;
+    }
+    const int upper = Count(p, Box{0, 0, kWidth, kHeight / 2}, ConfettiViolet);
+    EXPECT_GE(upper, 400) << "violet pieces in the upper half";
+    EXPECT_LE(upper, Area(kWhole) / 20) << "pieces, not a violet screen";
+    EXPECT_EQ(Count(p, Box{0, kHeight * 2 / 3, kWidth, kHeight}, ConfettiViolet), 0)
+        << "none has fallen to the bottom third yet";
 }
 
 // What a new player is told, in pictures: the goal at the start of level 1, followers marked
