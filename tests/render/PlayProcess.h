@@ -75,9 +75,20 @@ inline std::string KeepDriversLoaded() {
 }
 
 // `throng play` under its own virtual display, with the suppressions of the libraries' leaks.
+// Under a busy machine xvfb-run now and then fails to remove its own temporary folder after the
+// game has ended, and then exits 5 in place of the game's status: that run says nothing of the
+// game, so it is played once more.
 inline Output Play(const std::string& args) {
-    return Shell("LSAN_OPTIONS=" + ShellQuoted("suppressions=" + Suppressions()) + " xvfb-run -a " +
-                 KeepDriversLoaded() + ShellQuoted(THRONG_BINARY) + " play " + args);
+    const std::string command = "LSAN_OPTIONS=" + ShellQuoted("suppressions=" + Suppressions()) +
+                                " xvfb-run -a " + KeepDriversLoaded() + ShellQuoted(THRONG_BINARY) +
+                                " play " + args;
+    Output o = Shell(command);
+    if (o.code == 5 &&
+        o.text.find("xvfb-run: error: problem while cleaning up temporary directory") !=
+            std::string::npos) {
+        o = Shell(command);
+    }
+    return o;
 }
 
 // How long the autopilot takes to win level 1 from a fresh data folder `data`, played headless
