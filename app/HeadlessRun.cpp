@@ -126,9 +126,7 @@ bool Run::CheckOptions() {
         hasInput_ = true;
     }
     // A run whose progress cannot be saved would play on and lose it.
-    const std::filesystem::path dataDir = options_.dataDir.empty()
-                                              ? engine::DefaultDataDir()
-                                              : std::filesystem::path(options_.dataDir);
+    const std::filesystem::path dataDir = engine::DataDirOrDefault(options_.dataDir);
     if (std::string why; !engine::PrepareDataDir(dataDir, why)) {
         err_ << "throng run: the data folder " << dataDir.string() << " cannot be used: " << why
              << "\n";

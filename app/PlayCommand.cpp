@@ -63,8 +63,7 @@ bool CheckOptions(const PlayOptions& options, std::ostream& err) {
     }
     // The window saves the player's progress as the headless run does: a folder that cannot
     // hold it stops the game before it opens, rather than losing every level won in it.
-    const std::filesystem::path dataDir =
-        options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
+    const std::filesystem::path dataDir = engine::DataDirOrDefault(options.dataDir);
     if (std::string why; !engine::PrepareDataDir(dataDir, why)) {
         err << "throng play: the data folder " << dataDir.string() << " cannot be used: " << why
             << "\n";

@@ -72,8 +72,7 @@ int RunPrefs(const PrefsOptions& options, std::ostream& out, std::ostream& err) 
         return kPrefsBadInput;
     }
 
-    std::filesystem::path dataDir =
-        options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
+    const std::filesystem::path dataDir = engine::DataDirOrDefault(options.dataDir);
     engine::Prefs store(dataDir / "prefs.json");
 
     if (action == "list") {

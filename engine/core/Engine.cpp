@@ -30,7 +30,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     for (AssetStore::KindRegistrar registrar : AssetStore::KindRegistrars()) {
         registrar(*assets_);
     }
-    dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
+    dataDir_ = DataDirOrDefault(config_.dataDir);
     scene_ = std::make_unique<Scene>(*this, "Empty");
     AddBeforeSceneLoad([this] {
         if (store_ && store_->Dirty()) {

@@ -23,6 +23,10 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::path(".") / "throng-data";
 }
 
+std::filesystem::path DataDirOrDefault(const std::filesystem::path& given) {
+    return given.empty() ? DefaultDataDir() : given;
+}
+
 bool PrepareDataDir(const std::filesystem::path& dir, std::string& why) {
     namespace fs = std::filesystem;
     std::error_code ec;
