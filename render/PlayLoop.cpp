@@ -103,13 +103,13 @@ void PlayLoop::TapOrSteer(const engine::PointerEvent& event, int widthPx, int he
     stick_.Handle(event);
 }
 
-void PlayLoop::Pause() {
+void PlayLoop::Pause(std::string_view why) {
     // The touches under way will never report their end to this window.
     stick_.ReleaseAll();
     if (options_.frames == 0 && !paused_) {
         paused_ = true;
         front_.ApplySound(paused_);
-        engine::Log::Info("paused: the window lost focus; tap or click to go on");
+        engine::Log::Info("paused: " + std::string(why) + "; tap or click to go on");
     }
 }
 
@@ -119,7 +119,7 @@ void PlayLoop::HandleEvents(const WindowEvents& events, int widthPx, int heightP
         return;
     }
     if (events.focusLost) {
-        Pause();
+        Pause("the window lost focus");
     }
     for (const engine::PointerEvent& event : events.pointers) {
         if (paused_) {

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Math.h"
 #include "engine/ui/FloatingJoystick.h"
@@ -99,7 +100,8 @@ public:
     // Pauses at once, as a window that lost focus does: the touches under way are dropped and
     // the next tap or click resumes (a fixed-frame run never pauses). For a host that hears of
     // the loss between frames and may get no frame until it is undone (a hidden page).
-    void Pause();
+    // `why` ends the log line "paused: <why>; tap or click to go on".
+    void Pause(std::string_view why);
 
     // Plays until quit or the frame count. False with `error` when the frame check failed or
     // the screenshot could not be saved.

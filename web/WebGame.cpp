@@ -99,7 +99,7 @@ void WebGame::Frame() {
 
 void WebGame::PageHidden() {
     render::PlayLoop& loop = session_.Loop();
-    loop.Pause();
+    loop.Pause("the page was hidden");
     StepSoundFades();
     // Saved (a write whose save failed is tried again) and flushed: the page may never come back.
     engine::Engine& engine = session_.Engine();

@@ -530,11 +530,13 @@ describe('the game in a phone browser', () => {
   });
 
   test('hiding the page pauses the game and saves; back, it waits paused for a tap', async () => {
-    const { context, page } = await openGame();
+    const { context, page, messages } = await openGame();
     await waitForFrames(page, 10);
     const flushes = await page.evaluate(() => throngTest.storageFlushes());
     await setHidden(page, true);
     assert.equal(await game.paused(page), true, 'paused the moment the page is hidden');
+    assert.ok(messages.some((m) => m.text.includes('paused: the page was hidden; tap or click to go on')),
+              'the log says why the game paused');
     await page.waitForFunction((n) => throngTest.storageFlushes() > n && !throngTest.storageBusy(),
                                flushes);
     const hiddenFrames = await game.frames(page);
