@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RichLabel.h"
+#include "game/hud/ScoreboardManager.h"
 
 namespace render {
 namespace {
@@ -32,7 +34,7 @@ void CollectKeepOut(const engine::Entity& e, const CanvasMapping& mapping, float
     }
     bool furniture = insideFurniture;
     if (engine::Ref<engine::RectTransform> rect = e.GetComponent<engine::RectTransform>()) {
-        const engine::UiRect r = rect->WorldRect();
+        const engine::UiRect r = ShownRect(e, *rect);
         const engine::Vec2 size = r.max - r.min;
         const bool solid = Has<engine::Panel>(e) || Has<engine::Image>(e) || Has<engine::Button>(e);
         const bool text = Has<engine::Label>(e) || Has<engine::RichLabel>(e);
@@ -61,6 +63,42 @@ PixelRect BoxAt(const engine::Vec2& centre, const engine::Vec2& half) {
 }
 
 }  // namespace
+
+engine::UiRect ShownRect(const engine::Entity& e, const engine::RectTransform& rect) {
+    const engine::UiRect authored = rect.WorldRect();
+    const engine::Ref<game::ScoreboardManager> board = e.GetComponent<game::ScoreboardManager>();
+    if (!board) {
+        return authored;
+    }
+    // The slots' span against the authored rectangle gives the margin round the rows.
+    float slotsTop = authored.min.y;
+    float slotsBottom = authored.max.y;
+    for (const engine::Ref<engine::RectTransform>& slot : board->alignmentDefault) {
+        if (slot) {
+            const engine::UiRect r = slot->WorldRect();
+            slotsTop = std::max(slotsTop, r.max.y);
+            slotsBottom = std::min(slotsBottom, r.min.y);
+        }
+    }
+    const float margin =
+        std::max(0.0f, std::min(authored.max.y - slotsTop, slotsBottom - authored.min.y));
+    float top = -std::numeric_limits<float>::infinity();
+    float bottom = std::numeric_limits<float>::infinity();
+    for (const game::ScoreBoardElement& row : board->scoreboardElements) {
+        if (row.scoreboardTransform && row.scoreboardTransform->GetEntity().ActiveSelf()) {
+            const engine::UiRect r = row.scoreboardTransform->WorldRect();
+            top = std::max(top, r.max.y);
+            bottom = std::min(bottom, r.min.y);
+        }
+    }
+    if (top < bottom) {
+        return authored;
+    }
+    engine::UiRect shown = authored;
+    shown.max.y = std::min(authored.max.y, top + margin);
+    shown.min.y = std::max(authored.min.y, bottom - margin);
+    return shown;
+}
 
 bool Overlap(const PixelRect& a, const PixelRect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;

@@ -12,12 +12,22 @@
 #include "render/IndicatorPlacement.h"
 
 namespace engine {
+class Entity;
+class RectTransform;
 class Scene;
-}
+struct UiRect;
+}  // namespace engine
 
 namespace render {
 
 bool Overlap(const PixelRect& a, const PixelRect& b);
+
+// Where an entity's panel is drawn and kept clear of, in canvas units: the rectangle of `rect`
+// (the entity's own), except for the scoreboard. Its panel is authored with room for a row per
+// team the canvas can rank, and a level may hold fewer teams: it is drawn over the rows that
+// show only, trimmed in height to them with the margin it is authored with round its slots.
+// With no row showing it keeps its authored rectangle.
+engine::UiRect ShownRect(const engine::Entity& e, const engine::RectTransform& rect);
 PixelRect Inflated(const PixelRect& r, float by);
 
 // The rectangles, in pixels, of what the active canvases show that other pieces must keep off:

@@ -1093,7 +1093,8 @@ void DrawCanvasEntity(Painter& painter, const Font& font, engine::Entity& e,
         };
         if (engine::Ref<engine::Panel> panel = e.GetComponent<engine::Panel>();
             panel && panel->IsActive()) {
-            painter.Rect(r, faded(panel->Color()));
+            painter.Rect(transform.Apply(mapping.ToPixels(ShownRect(e, *rect))),
+                         faded(panel->Color()));
         }
         if (engine::Ref<engine::Image> image = e.GetComponent<engine::Image>();
             image && image->IsActive()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,8 +14,10 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/OffscreenIndicator.h"
+#include "game/registry.h"
 #include "render/CameraView.h"
 #include "render/GlContext.h"
+#include "render/HudLayout.h"
 #include "render/HudRenderer.h"
 #include "support/GameFixture.h"
 
@@ -92,7 +95,7 @@ protected:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         target_ = nullptr;
         target_ = std::make_unique<render_testing::RenderTarget>(kWidth, kHeight);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearColor(clear_.x, clear_.y, clear_.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const render::CameraView camera =
             render::MainCameraView(scene(), static_cast<float>(kWidth) / kHeight);
@@ -111,6 +114,8 @@ protected:
         return f;
     }
 
+    // What the HUD is drawn over.
+    engine::Vec3 clear_{0.0f};
     render_testing::GlContext* gl_ = nullptr;
     std::unique_ptr<render_testing::RenderTarget> target_;
     render::HudRenderer hud_;
@@ -138,6 +143,48 @@ TEST_F(HudRendererTest, TheLevelLabelsTextIsDrawnWhereTheCanvasPlacesIt) {
 
     label.SetText("");
     EXPECT_EQ(Draw().Count(0, 0, 440, 200, White), 0) << "the white came from the text";
+}
+
+TEST_F(HudRendererTest, TheScoreboardsPanelCoversTheRowsThatShowAndNotTheEmptyRoomBelow) {
+    // Two leaders: the scoreboard keeps two of its five rows.
+    game::RegisterGameAssetKinds(eng().Assets());
+    engine::LoadError error;
+    auto level = engine::SceneLoader::LoadSceneFile(
+        eng(), std::string(THRONG_TEST_ASSETS) + "/render/skirmish.json", error);
+    ASSERT_TRUE(level) << error.Message();
+    eng().SetActiveScene(std::move(level));
+    Frames(2);
+    clear_ = engine::Vec3(0.8f);
+    engine::Entity& board = *scene().FindEntity("Scoreboard");
+    // The scene's 3D pass is not drawn here: only the HUD over a light background.
+    // The panel's 340 × 360 box at (190, 1560) of the canvas, at half scale: x 10 to 180, y 90
+    // to 270, room for five rows 36 pixels apart from y 92.
+    auto shaded = [](const uint8_t* p) { return p[0] < 120 && p[1] < 120; };
+    auto shadedRows = [&](const Capture& f) {
+        std::vector<int> rows;
+        for (int y = 80; y < 280; ++y) {
+            if (shaded(f.At(12, y)) && shaded(f.At(178, y))) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    for (const char* row : {"Row2", "Row3", "Row4"}) {
+        ASSERT_FALSE(board.FindChild(row)->ActiveSelf()) << row << " has no team to show";
+    }
+    const std::vector<int> two = shadedRows(Draw());
+    ASSERT_FALSE(two.empty());
+    EXPECT_NEAR(two.front(), 90, 2) << "the panel keeps its top";
+    EXPECT_NEAR(two.back(), 161, 2) << "and ends under the second row, with the top's margin";
+    EXPECT_EQ(static_cast<int>(two.size()), two.back() - two.front() + 1) << "in one piece";
+
+    // Indicators keep off the panel that shows, not off its empty room.
+    const std::vector<render::PixelRect> keepOut = render::CanvasKeepOut(scene(), kWidth, kHeight);
+    const auto panel = std::find_if(keepOut.begin(), keepOut.end(), [](const render::PixelRect& r) {
+        return std::abs(r.min.x - 10.0f) < 1.0f && std::abs(r.max.x - 180.0f) < 1.0f;
+    });
+    ASSERT_NE(panel, keepOut.end());
+    EXPECT_NEAR(panel->max.y, 162.0f, 1.0f);
 }
 
 TEST_F(HudRendererTest, DrawCallsDoNotGrowWithTheNumberOfLabels) {
