@@ -35,12 +35,7 @@ TEST(GoalTextTest, NamesEveryRivalToDefeat) {
 class HudFactsTest : public testing_support::GameFixture {
 protected:
     void LoadSkirmish() {
-        game::RegisterGameAssetKinds(eng().Assets());
-        engine::LoadError error;
-        auto level = engine::SceneLoader::LoadSceneFile(
-            eng(), std::string(THRONG_TEST_ASSETS) + "/render/skirmish.json", error);
-        ASSERT_TRUE(level) << error.Message();
-        eng().SetActiveScene(std::move(level));
+        PlaySceneFile(std::string(THRONG_TEST_ASSETS) + "/render/skirmish.json");
     }
 };
 

@@ -147,12 +147,8 @@ TEST_F(HudRendererTest, TheLevelLabelsTextIsDrawnWhereTheCanvasPlacesIt) {
 
 TEST_F(HudRendererTest, TheScoreboardsPanelCoversTheRowsThatShowAndNotTheEmptyRoomBelow) {
     // Two leaders: the scoreboard keeps two of its five rows.
-    game::RegisterGameAssetKinds(eng().Assets());
-    engine::LoadError error;
-    auto level = engine::SceneLoader::LoadSceneFile(
-        eng(), std::string(THRONG_TEST_ASSETS) + "/render/skirmish.json", error);
-    ASSERT_TRUE(level) << error.Message();
-    eng().SetActiveScene(std::move(level));
+    ASSERT_NO_FATAL_FAILURE(
+        PlaySceneFile(std::string(THRONG_TEST_ASSETS) + "/render/skirmish.json"));
     Frames(2);
     clear_ = engine::Vec3(0.8f);
     engine::Entity& board = *scene().FindEntity("Scoreboard");

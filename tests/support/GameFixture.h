@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Audio.h"
 #include "engine/services/Haptics.h"
@@ -61,6 +62,14 @@ protected:
     }
     engine::Scene& scene() {
         return engine_->ActiveScene();
+    }
+    // Loads a scene file with the game's asset kinds and makes it the active scene.
+    void PlaySceneFile(const std::filesystem::path& file) {
+        game::RegisterGameAssetKinds(engine_->Assets());
+        engine::LoadError error;
+        auto level = engine::SceneLoader::LoadSceneFile(*engine_, file.string(), error);
+        ASSERT_TRUE(level) << error.Message();
+        engine_->SetActiveScene(std::move(level));
     }
     void Frame(float dt = 1.0f / 60.0f) {
         engine_->Frame(dt);
