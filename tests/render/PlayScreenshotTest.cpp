@@ -339,9 +339,10 @@ TEST_F(PlayerFeedbackScreenshotTest, FollowersWearTheirLeadersRingAndCountBeside
     // "+6" in the player's blue to the right of the count "1" over the leader.
     const Box plus{296, 326, 350, 360};
     EXPECT_GE(Count(p, plus, PlayerBlue), 60) << "the followers' +6";
-    // The scoreboard over the rival's orange base: a dark panel, and each row's chip in its
-    // team's colour (the rows keep registration order while the counts are equal).
-    const Box board = CanvasBox(190, 1560, 320, 340);
+    // The scoreboard over the rival's orange base: a dark panel under its two rows, and each
+    // row's chip in its team's colour (the rows keep registration order while the counts are
+    // equal).
+    const Box board = CanvasBox(190, 1668, 320, 130);
     EXPECT_GE(Count(p, board, [](const Rgb& c) { return c.r + c.g + c.b < 0.75f; }),
               Area(board) * 6 / 10)
         << "a panel dark enough for the coloured rows";
