@@ -75,7 +75,12 @@ bool CompiledTemplate::Build(Scene& scene, Entity* parent, std::vector<Entity*>&
         return false;
     }
     const size_t first = made.size();
-    made.reserve(first + nodes_.size());
+    if (first == 0) {
+        // A copy of its own; a load appending copy after copy to its list leaves the list's
+        // growth to the list (a reserve to the exact size at every copy would move the whole
+        // list each time).
+        made.reserve(nodes_.size());
+    }
     CopyMap map;
     struct Made {
         const Script* prototype;

@@ -633,8 +633,14 @@ TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
     dir.Write(
         "templates/dot.json",
         R"({"name": "Dot", "tag": "Box", "components": [{"type": "SphereCollider", "radius": 1}]})");
-    // The heap allocations of loading one entry of n copies (file, parse and build). Copying
-    // the entry (and so its whole list) for each copy made them grow with n * n.
+    // The heap allocations of loading one entry of n copies (file, parse and build), and the
+    // bytes they ask for. Copying the entry (and so its whole list) for each copy made the
+    // allocations grow with n * n; so did the bytes when the load's list of entities was moved
+    // whole at each copy.
+    struct Work {
+        std::uint64_t allocations;
+        std::uint64_t bytes;
+    };
     auto load = [&](int n, std::unique_ptr<engine::Scene>& scene) {
         engine::Json positions = engine::Json::array();
         for (int i = 0; i < n; ++i) {
@@ -656,17 +662,23 @@ TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
         dir.Write("scenes/test.json", doc.dump());
         engine::LoadError err;
         const std::uint64_t before = testing_support::HeapAllocations();
+        const std::uint64_t bytesBefore = testing_support::HeapBytesAllocated();
         scene = engine::SceneLoader::LoadScene(engine_, "scenes/test.json", err);
-        const std::uint64_t made = testing_support::HeapAllocations() - before;
+        const Work made{testing_support::HeapAllocations() - before,
+                        testing_support::HeapBytesAllocated() - bytesBefore};
         EXPECT_TRUE(scene) << err.Message();
         return made;
     };
     std::unique_ptr<engine::Scene> scene;
-    const std::uint64_t small = load(500, scene);
+    load(10, scene);  // the template's first use in the engine builds its compiled form
+    scene.reset();
+    const Work small = load(500, scene);
     scene.reset();
     const int n = 4000;
-    const std::uint64_t large = load(n, scene);
-    EXPECT_LE(large, small * 10) << "8 times the copies may cost about 8 times the work, not 64";
+    const Work large = load(n, scene);
+    EXPECT_LE(large.allocations, small.allocations * 10)
+        << "8 times the copies may cost about 8 times the work, not 64";
+    EXPECT_LE(large.bytes, small.bytes * 10) << "and about 8 times the memory asked for";
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->EntityCount(), static_cast<size_t>(n + 2));
     EXPECT_EQ(scene->FindEntitiesWithTag("Box").size(), static_cast<size_t>(n));
