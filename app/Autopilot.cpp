@@ -228,6 +228,7 @@ void Autopilot::Look(engine::Scene& scene, Sight& sight) {
     game::TeamInfoes* team = leader_->TeamInfo();
     neutrals_.clear();
     sight.nearestNeutral = std::numeric_limits<float>::infinity();
+    const RecruitingVolume volume(player_);
     for (engine::Entity* e : scene.FindEntitiesWithTag(kCollectableTag)) {
         engine::Ref<game::CharacterStateController> state =
             e->GetComponent<game::CharacterStateController>();
@@ -244,7 +245,7 @@ void Autopilot::Look(engine::Scene& scene, Sight& sight) {
             continue;
         }
         const engine::Ref<engine::Entity> ref(e);
-        if (InsideOurVolume(*e) || Dropped(ref, lastTime_)) {
+        if (volume.Holds(*e) || Dropped(ref, lastTime_)) {
             continue;  // walking onto it would recruit nobody
         }
         const engine::Vec3 p = e->Position();

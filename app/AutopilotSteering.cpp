@@ -34,19 +34,34 @@ bool LeaderPlays(const engine::Ref<game::PlayerManager>& player,
     return !(match && match->LevelEnded());
 }
 
-bool InsideRecruitingVolume(const engine::Ref<game::PlayerManager>& player,
-                            const engine::Entity& character) {
+RecruitingVolume::RecruitingVolume(const engine::Ref<game::PlayerManager>& player) {
     if (!player || !player->attackManager) {
-        return false;
+        return;
     }
     engine::Ref<engine::SphereCollider> volume =
         player->attackManager->GetEntity().GetComponent<engine::SphereCollider>();
-    engine::Ref<engine::SphereCollider> body = character.GetComponent<engine::SphereCollider>();
-    if (!volume || !body || !volume->IsEnabled() || !body->IsEnabled()) {
+    if (!volume || !volume->IsEnabled()) {
+        return;
+    }
+    enabled_ = true;
+    center_ = volume->WorldCenter();
+    radius_ = volume->WorldRadius();
+}
+
+bool RecruitingVolume::Holds(const engine::Entity& character) const {
+    if (!enabled_) {
         return false;
     }
-    return engine::Distance(volume->WorldCenter(), body->WorldCenter()) <
-           volume->WorldRadius() + body->WorldRadius();
+    engine::Ref<engine::SphereCollider> body = character.GetComponent<engine::SphereCollider>();
+    if (!body || !body->IsEnabled()) {
+        return false;
+    }
+    return engine::Distance(center_, body->WorldCenter()) < radius_ + body->WorldRadius();
+}
+
+bool InsideRecruitingVolume(const engine::Ref<game::PlayerManager>& player,
+                            const engine::Entity& character) {
+    return RecruitingVolume(player).Holds(character);
 }
 
 engine::Ref<game::Tower> OwnBase(engine::Scene& scene,

@@ -36,8 +36,21 @@ int LiveCount(const std::vector<engine::Ref<engine::Entity>>& list);
 bool LeaderPlays(const engine::Ref<game::PlayerManager>& player,
                  const engine::Ref<game::TeamMaster>& leader);
 
-// Whether `character` stands inside the player's recruiting volume (the physics' strict overlap
-// of the two spheres), where walking onto it recruits nobody.
+// The player's recruiting volume as it stands, read once for a pass over many characters.
+class RecruitingVolume {
+public:
+    explicit RecruitingVolume(const engine::Ref<game::PlayerManager>& player);
+    // Whether `character` stands inside it (the physics' strict overlap of the two spheres),
+    // where walking onto it recruits nobody.
+    bool Holds(const engine::Entity& character) const;
+
+private:
+    bool enabled_ = false;
+    engine::Vec3 center_{0.0f};
+    float radius_ = 0.0f;
+};
+
+// The same for one character.
 bool InsideRecruitingVolume(const engine::Ref<game::PlayerManager>& player,
                             const engine::Entity& character);
 

@@ -195,6 +195,7 @@ NoviceAutopilot::Goal NoviceAutopilot::Look(engine::Scene& scene, float now) {
     int followers = 0;
     engine::Entity* neutral = nullptr;
     nearest = std::numeric_limits<float>::infinity();
+    const RecruitingVolume volume(player_);
     for (engine::Entity* e : scene.FindEntitiesWithTag(kCollectableTag)) {
         engine::Ref<game::CharacterStateController> state =
             e->GetComponent<game::CharacterStateController>();
@@ -206,7 +207,7 @@ NoviceAutopilot::Goal NoviceAutopilot::Look(engine::Scene& scene, float now) {
             continue;
         }
         if (state->currentState != game::CharacterStates::IdleState || !e->ActiveInHierarchy() ||
-            !Visible(e->Position()) || InsideRecruitingVolume(player_, *e)) {
+            !Visible(e->Position()) || volume.Holds(*e)) {
             continue;
         }
         const float d = FlatDistance(position, e->Position());

@@ -145,6 +145,10 @@ int Entity::Depth() const {
 }
 
 int Entity::SubtreeHeight() const {
+    // A leaf (every entity as it is made, a bullet put under its parent) needs no walk.
+    if (children_.Size() == 0) {
+        return 1;
+    }
     // Without recursion: the subtree may be as deep as the limit allows.
     int height = 0;
     std::vector<std::pair<const Entity*, int>> open{{this, 1}};

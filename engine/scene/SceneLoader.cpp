@@ -1,5 +1,6 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -348,8 +349,15 @@ private:
         }
         const Json* set = j.contains("set") ? &j["set"] : nullptr;
         for (size_t k = 0; k < positions.size(); ++k) {
-            IdMap& inner = NewIds();
-            Entity* e = BuildPlain(t->root, parent, inner, "", depth + 1);
+            Entity* e = depth == 0 ? BuildCompiledCopy(*t, parent) : nullptr;
+            if (e == nullptr) {
+                const size_t firstResolution = load_.deferred.size();
+                IdMap& inner = NewIds();
+                e = BuildPlain(t->root, parent, inner, "", depth + 1);
+                if (e != nullptr) {
+                    ResolveCopyReferences(firstResolution);
+                }
+            }
             if (e == nullptr) {
                 // Name the template in the message, with the instance's path.
                 load_.errorReason = "in template " + Quote(tpath) + " at " + load_.errorPath +
@@ -374,6 +382,65 @@ private:
             }
         }
         return true;
+    }
+
+    // A copy's own references (those read since `from`) point inside it, and its tree is whole
+    // once built: they are resolved at once, before the entry's keys and "set" overrides, so that
+    // an override of a reference field is the value that stands (none, or a list of another
+    // length, whose elements the template's pending references would otherwise still write).
+    // One that does not resolve keeps its place in the queue and fails there, as the load
+    // would have reported it.
+    void ResolveCopyReferences(size_t from) {
+        std::vector<std::function<bool()>>& queue = load_.deferred;
+        size_t kept = from;
+        for (size_t i = from; i < queue.size(); ++i) {
+            if (queue[i]()) {
+                continue;
+            }
+            // Nothing had failed before it (the copy was built): its message is taken back.
+            load_.errorPath.clear();
+            load_.errorReason.clear();
+            if (kept != i) {
+                queue[kept] = std::move(queue[i]);
+            }
+            ++kept;
+        }
+        queue.resize(kept);
+    }
+
+    // Whether an entity's world placement is the identity: a copy built under it is placed as
+    // its prototype was, built with no parent (an entity is made under its parent keeping its
+    // world placement, so the keys a template leaves out depend on the parent's placement).
+    static bool PlacedAtOrigin(const Entity& e) {
+        const auto zero = [](float v) { return v == 0.0f && !std::signbit(v); };
+        const Vec3 p = e.Position();
+        const Quat q = e.Rotation();
+        const Vec3 k = e.WorldScale();
+        return zero(p.x) && zero(p.y) && zero(p.z) && q.w == 1.0f && zero(q.x) && zero(q.y) &&
+               zero(q.z) && k.x == 1.0f && k.y == 1.0f && k.z == 1.0f;
+    }
+
+    // A copy of the template's tree from the engine's compiled form of it, as BuildPlain would
+    // build it from the template's JSON at the file's own level (every field read, references
+    // into the tree resolved): the copy is then placed and overridden like any other. Entries
+    // inside a template stay with the loader, since how deep templates nest there depends on
+    // the tree around them, and so do copies under a parent placed anywhere but at the origin.
+    // None, with nothing made, for a template that does not build (the loader then says why) or
+    // a copy that would nest too deep (the loader refuses it).
+    Entity* BuildCompiledCopy(const Template& t, Entity* parent) {
+        if (parent != nullptr && !PlacedAtOrigin(*parent)) {
+            return nullptr;
+        }
+        const CompiledTemplate* compiled = scene_.GetEngine().Templates().Get(t);
+        const size_t first = order_.size();
+        if (compiled == nullptr || !compiled->Build(scene_, parent, order_)) {
+            return nullptr;
+        }
+        Entity* root = order_[first];
+        if (parent == nullptr) {
+            roots_.push_back(root);
+        }
+        return root;
     }
 
     // "set": {"Type": {...}, "Child/Path:Type": {...}} changes fields of the instance's scripts;

@@ -55,11 +55,32 @@ const CompiledTemplate* TemplateCache::Get(const Template& tmpl) {
 
 Entity* CompiledTemplate::Instantiate(Scene& scene, const Vec3* position, const Quat* rotation,
                                       Entity* parent) const {
-    if (parent != nullptr && parent->Depth() + height_ >= Entity::kMaxDepth) {
+    std::vector<Entity*> made;
+    if (!Build(scene, parent, made)) {
         return nullptr;
     }
-    std::vector<Entity*> made;
-    made.reserve(nodes_.size());
+    Entity* root = made.front();
+    if (position != nullptr) {
+        root->SetPosition(*position);
+    }
+    if (rotation != nullptr) {
+        root->SetRotation(*rotation);
+    }
+    scene.FinishBuild(made);
+    return root;
+}
+
+bool CompiledTemplate::Build(Scene& scene, Entity* parent, std::vector<Entity*>& made) const {
+    if (parent != nullptr && parent->Depth() + height_ >= Entity::kMaxDepth) {
+        return false;
+    }
+    const size_t first = made.size();
+    if (first == 0) {
+        // A copy of its own; a load appending copy after copy to its list leaves the list's
+        // growth to the list (a reserve to the exact size at every copy would move the whole
+        // list each time).
+        made.reserve(nodes_.size());
+    }
     CopyMap map;
     struct Made {
         const Script* prototype;
@@ -69,7 +90,7 @@ Entity* CompiledTemplate::Instantiate(Scene& scene, const Vec3* position, const 
     std::vector<Made> scripts;
     for (const Node& node : nodes_) {
         const Entity& p = *node.prototype;
-        Entity* under = node.parent < 0 ? parent : made[static_cast<size_t>(node.parent)];
+        Entity* under = node.parent < 0 ? parent : made[first + static_cast<size_t>(node.parent)];
         // The header as the loader sets it on a fresh entity.
         Entity& e = scene.CreateEntityForBuild("Entity", under);
         e.SetName(p.Name());
@@ -96,15 +117,7 @@ Entity* CompiledTemplate::Instantiate(Scene& scene, const Vec3* position, const 
             }
         }
     }
-    Entity* root = made.front();
-    if (position != nullptr) {
-        root->SetPosition(*position);
-    }
-    if (rotation != nullptr) {
-        root->SetRotation(*rotation);
-    }
-    scene.FinishBuild(made);
-    return root;
+    return true;
 }
 
 }  // namespace engine

@@ -28,6 +28,10 @@ public:
     // so).
     Entity* Instantiate(Scene& scene, const Vec3* position, const Quat* rotation,
                         Entity* parent) const;
+    // The copy's entities and scripts with every field set, appended to `made` in the loader's
+    // order (the root first), and no hook run: for a build that runs them with the rest of its
+    // file. False, with nothing made, when it would nest deeper than entities may.
+    bool Build(Scene& scene, Entity* parent, std::vector<Entity*>& made) const;
 
 private:
     friend class TemplateCache;

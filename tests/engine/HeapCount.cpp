@@ -10,6 +10,7 @@
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
 std::atomic<std::int64_t> g_bytesHeld{0};
+std::atomic<std::uint64_t> g_bytesAllocated{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -18,6 +19,7 @@ void* operator new(std::size_t size) {
         throw std::bad_alloc();
     }
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytesAllocated.fetch_add(size, std::memory_order_relaxed);
     g_bytesHeld.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
                           std::memory_order_relaxed);
     return p;
@@ -43,6 +45,10 @@ std::uint64_t HeapAllocations() {
 
 std::int64_t HeapBytesHeld() {
     return g_bytesHeld.load();
+}
+
+std::uint64_t HeapBytesAllocated() {
+    return g_bytesAllocated.load();
 }
 
 }  // namespace testing_support

@@ -237,6 +237,117 @@ TEST_F(SceneLoaderTest, ACopysEntitiesAreSetByTheEntityKeysOfSet) {
     }
 }
 
+// A "set" value replaces the template's, references included: an override to none, or a list of
+// another length, stands over the template's own references, at the file's level (copies of the
+// compiled template), inside a template and in a copy made by the loader alone. A template whose
+// reference dangles still fails the load where it did: after the build's other errors.
+TEST_F(SceneLoaderTest, AnOverrideOfAReferenceFieldStandsOverTheTemplates) {
+    dir.Write("templates/pointer.json", R"({
+        "id": "root", "name": "Pointer",
+        "components": [{"type": "Holder", "other": {"ref": "root/Tip"},
+                        "peer": {"ref": "root", "component": "Holder"},
+                        "list": [{"ref": "root/Tip"}], "slots": [{"where": {"ref": "root/Tip"}}]}],
+        "children": [{"name": "Tip"}]
+    })");
+    // Nine entries: the list's storage is made anew, away from the template's one element.
+    const std::string cleared =
+        R"({"Holder": {"other": null, "peer": null, "slots": [],
+                       "list": [null, null, null, null, null, null, null, null, null]}})";
+    const std::string redirected =
+        R"({"Holder": {"list": [{"ref": "far"}, {"ref": "far"}, {"ref": "far"}, {"ref": "far"},
+                                {"ref": "far"}, {"ref": "far"}, {"ref": "far"}, {"ref": "far"},
+                                {"ref": "far"}]}})";
+    dir.Write("templates/pair.json",
+              R"({"name": "Pair", "children": [
+                    {"id": "far", "name": "Far"},
+                    {"template": "templates/pointer", "name": "Cleared", "set": )" +
+                  cleared + R"(},
+                    {"template": "templates/pointer", "name": "Redirected", "set": )" +
+                  redirected + R"(},
+                    {"template": "templates/pointer", "name": "Kept"}]})");
+    engine::LoadError err;
+    auto scene = Load(R"({"entities": [
+        {"id": "far", "name": "Far"},
+        {"template": "templates/pointer", "name": "Cleared", "set": )" +
+                          cleared + R"(},
+        {"template": "templates/pointer", "name": "Redirected", "set": )" +
+                          redirected + R"(},
+        {"template": "templates/pointer", "name": "Kept"},
+        {"template": "templates/pair"}
+    ]})",
+                      err);
+    ASSERT_TRUE(scene) << err.Message();
+    std::string why;
+    const engine::Template* pair = engine_.Assets().Get<engine::Template>("templates/pair", why);
+    ASSERT_NE(pair, nullptr) << why;
+    Entity* loaded =
+        engine::SceneLoader::Instantiate(*scene, *pair, nullptr, nullptr, nullptr, err);
+    ASSERT_NE(loaded, nullptr) << err.Message();
+
+    // The three copies under `root` (the scene's roots, or a copy of the pair), `far` beside them.
+    const auto check = [](Entity* cleared, Entity* redirected, Entity* kept, Entity* far) {
+        ASSERT_TRUE(cleared && redirected && kept && far);
+        const Holder& c = *cleared->GetComponent<Holder>();
+        EXPECT_FALSE(c.other.IsSet());
+        EXPECT_FALSE(c.peer.IsSet());
+        EXPECT_TRUE(c.slots.empty());
+        ASSERT_EQ(c.list.size(), 9u);
+        for (const Ref<Entity>& r : c.list) {
+            EXPECT_FALSE(r.IsSet());
+        }
+        const Holder& r = *redirected->GetComponent<Holder>();
+        EXPECT_EQ(r.other.Get(), redirected->FindChild("Tip")) << "what is not set stays";
+        ASSERT_EQ(r.list.size(), 9u);
+        for (const Ref<Entity>& to : r.list) {
+            EXPECT_EQ(to.Get(), far);
+        }
+        const Holder& k = *kept->GetComponent<Holder>();
+        EXPECT_EQ(k.other.Get(), kept->FindChild("Tip"));
+        EXPECT_EQ(k.peer.Get(), &k);
+        ASSERT_EQ(k.list.size(), 1u);
+        EXPECT_EQ(k.list[0].Get(), kept->FindChild("Tip"));
+        ASSERT_EQ(k.slots.size(), 1u);
+        EXPECT_EQ(k.slots[0].where.Get(), kept->FindChild("Tip"));
+    };
+    {
+        SCOPED_TRACE("at the file's level");
+        check(scene->FindEntity("Cleared"), scene->FindEntity("Redirected"),
+              scene->FindEntity("Kept"), scene->FindEntity("Far"));
+    }
+    const std::vector<Entity*> pairs = {scene->FindEntity("Pair"), loaded};
+    for (Entity* p : pairs) {
+        SCOPED_TRACE(p == loaded ? "in a copy made by the loader" : "inside a template");
+        ASSERT_NE(p, nullptr);
+        check(p->FindChild("Cleared"), p->FindChild("Redirected"), p->FindChild("Kept"),
+              p->FindChild("Far"));
+    }
+
+    dir.Write("templates/dangling.json",
+              R"({"components": [{"type": "Holder", "other": {"ref": "nowhere"}}]})");
+    struct Case {
+        const char* entities;
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"template": "templates/dangling"})", "/components/0/other",
+         "dangling reference \"nowhere\""},
+        {R"({"template": "templates/dangling", "set": {"Holder": {"other": null}}})",
+         "/components/0/other", "dangling reference \"nowhere\""},
+        {R"({"template": "templates/dangling"}, {"name": 5})", "/entities/1/name", "expected"},
+        {R"({"name": "Holder", "children": [{"template": "templates/dangling"}]},
+            {"components": [{"type": "Holder", "other": {"ref": "gone"}}]})",
+         "/components/0/other", "dangling reference \"nowhere\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entities);
+        engine::LoadError e;
+        EXPECT_FALSE(Load(std::string(R"({"entities": [)") + c.entities + "]}", e));
+        EXPECT_EQ(e.path, c.path);
+        EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+    }
+}
+
 TEST_F(SceneLoaderTest, ButtonsFindMethodsByName) {
     engine::LoadError err;
     auto scene = Load(R"({"entities": [{"name": "A", "components": [{"type": "Holder"}]}]})", err);
@@ -442,6 +553,12 @@ TEST_F(SceneLoaderTest, ALoadThatWouldMakeTooManyEntitiesIsRefusedBeforeAnything
     auto scene = Load(R"({"entities": [{"template": "templates/bomb12"}]})", err);
     ASSERT_TRUE(scene) << err.Message();
     EXPECT_EQ(scene->EntityCount(), 85u);
+    // The copy and the template's compiled form, which the engine keeps for the next copies.
+    EXPECT_EQ(Made::constructed, 2 * 85);
+    Made::constructed = 0;
+    scene = Load(R"({"entities": [{"template": "templates/bomb12"}]})", err);
+    ASSERT_TRUE(scene) << err.Message();
+    EXPECT_EQ(scene->EntityCount(), 85u);
     EXPECT_EQ(Made::constructed, 85);
 }
 
@@ -516,8 +633,14 @@ TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
     dir.Write(
         "templates/dot.json",
         R"({"name": "Dot", "tag": "Box", "components": [{"type": "SphereCollider", "radius": 1}]})");
-    // The heap allocations of loading one entry of n copies (file, parse and build). Copying
-    // the entry (and so its whole list) for each copy made them grow with n * n.
+    // The heap allocations of loading one entry of n copies (file, parse and build), and the
+    // bytes they ask for. Copying the entry (and so its whole list) for each copy made the
+    // allocations grow with n * n; so did the bytes when the load's list of entities was moved
+    // whole at each copy.
+    struct Work {
+        std::uint64_t allocations;
+        std::uint64_t bytes;
+    };
     auto load = [&](int n, std::unique_ptr<engine::Scene>& scene) {
         engine::Json positions = engine::Json::array();
         for (int i = 0; i < n; ++i) {
@@ -539,17 +662,23 @@ TEST_F(SceneLoaderTest, ALongPositionsListLoadsWithTheSameWorkPerCopy) {
         dir.Write("scenes/test.json", doc.dump());
         engine::LoadError err;
         const std::uint64_t before = testing_support::HeapAllocations();
+        const std::uint64_t bytesBefore = testing_support::HeapBytesAllocated();
         scene = engine::SceneLoader::LoadScene(engine_, "scenes/test.json", err);
-        const std::uint64_t made = testing_support::HeapAllocations() - before;
+        const Work made{testing_support::HeapAllocations() - before,
+                        testing_support::HeapBytesAllocated() - bytesBefore};
         EXPECT_TRUE(scene) << err.Message();
         return made;
     };
     std::unique_ptr<engine::Scene> scene;
-    const std::uint64_t small = load(500, scene);
+    load(10, scene);  // the template's first use in the engine builds its compiled form
+    scene.reset();
+    const Work small = load(500, scene);
     scene.reset();
     const int n = 4000;
-    const std::uint64_t large = load(n, scene);
-    EXPECT_LE(large, small * 10) << "8 times the copies may cost about 8 times the work, not 64";
+    const Work large = load(n, scene);
+    EXPECT_LE(large.allocations, small.allocations * 10)
+        << "8 times the copies may cost about 8 times the work, not 64";
+    EXPECT_LE(large.bytes, small.bytes * 10) << "and about 8 times the memory asked for";
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->EntityCount(), static_cast<size_t>(n + 2));
     EXPECT_EQ(scene->FindEntitiesWithTag("Box").size(), static_cast<size_t>(n));

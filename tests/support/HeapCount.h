@@ -10,5 +10,8 @@ namespace testing_support {
 std::uint64_t HeapAllocations();
 // Bytes held right now (as the allocator rounds them).
 std::int64_t HeapBytesHeld();
+// Bytes asked for so far, by every allocation (a list grown one element at a time by moving
+// it whole asks for a number of bytes that grows with the square of its length).
+std::uint64_t HeapBytesAllocated();
 
 }  // namespace testing_support

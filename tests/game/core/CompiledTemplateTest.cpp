@@ -1,14 +1,18 @@
-// Copies made at run time come from templates compiled once per engine (TemplateCache): each
-// copy must come out exactly as the loader builds it from the template's JSON (the same dump of
-// the scene: headers, scripts, every field, references into the copy), under a parent or not,
-// and its hooks must run in the loader's order.
+// Copies made at run time and the template entries of a scene file come from templates compiled
+// once per engine (TemplateCache): each copy must come out exactly as the loader builds it from
+// the template's JSON (the same dump of the scene: headers, scripts, every field, references into
+// the copy), under a parent or not, with the entry's own keys and "set" overrides applied, and its
+// hooks must run in the loader's order.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/SceneLoader.h"
@@ -132,6 +136,178 @@ TEST_F(CompiledTemplateTest, HooksOfACopyRunInTheLoadersOrder) {
         "Outer:b:onBegin",       "Nested:set:onBegin",      "InnerLeaf:leaf:onBegin",
         "Last:last:onBegin"};
     EXPECT_EQ(journals[0], expected);
+}
+
+// Fields of every kind an override may set: text, numbers, a list, references to an entity and
+// to a script (inside the copy, into another copy, to a plain entity) and an asset.
+struct OverrideProbe : engine::Script {
+    std::string label;
+    int count = 0;
+    std::vector<float> weights;
+    engine::Ref<Entity> target;
+    engine::Ref<OverrideProbe> partner;
+    const engine::Template* spawn = nullptr;
+};
+
+void RegisterOverrideProbe() {
+    engine::TypeRegistry::Instance()
+        .Register<OverrideProbe>("OverrideProbe")
+        .Field("label", &OverrideProbe::label)
+        .Field("count", &OverrideProbe::count)
+        .Field("weights", &OverrideProbe::weights)
+        .Field("target", &OverrideProbe::target)
+        .Field("partner", &OverrideProbe::partner)
+        .Field("spawn", &OverrideProbe::spawn);
+}
+
+// A scene file's entries, built two ways into one entity "Level": as the children of a plain
+// entity of the file (its template entries copied from their compiled form) and as the children
+// of a template's root (every entry built by the loader from the JSON, since entries inside a
+// template are the loader's).
+class LevelEntriesTest : public testing_support::GameFixture {
+protected:
+    struct Built {
+        std::string dump;
+        std::string dumpAfterPlay;
+        std::vector<std::string> headers;
+    };
+
+    // `assets` holds everything the entries use; `entities` is a JSON array of entries.
+    Built Build(const std::filesystem::path& assets, const engine::Json& entities, Way way,
+                int framesOfPlay) {
+        testing_support::TempDir root;
+        std::filesystem::copy(assets, root.Path(), std::filesystem::copy_options::recursive);
+        const engine::Json level = {{"name", "Level"}, {"children", entities}};
+        root.Write("scenes/entries.json",
+                   engine::Json{{"name", "Entries"}, {"entities", {level}}}.dump());
+        root.Write("scenes/empty.json",
+                   engine::Json{{"name", "Entries"}, {"entities", engine::Json::array()}}.dump());
+        root.Write("templates/entries_wrapper.json", level.dump());
+        StartEngine(root.Path());
+        engine::LoadError error;
+        std::unique_ptr<engine::Scene> loaded = engine::SceneLoader::LoadScene(
+            eng(), way == Way::Compiled ? "scenes/entries.json" : "scenes/empty.json", error);
+        EXPECT_NE(loaded, nullptr) << error.Message();
+        if (loaded == nullptr) {
+            return {};
+        }
+        if (way == Way::FromJson) {
+            std::string why;
+            const engine::Template* wrapper =
+                eng().Assets().Get<engine::Template>("templates/entries_wrapper", why);
+            EXPECT_NE(wrapper, nullptr) << why;
+            if (wrapper == nullptr ||
+                engine::SceneLoader::Instantiate(*loaded, *wrapper, nullptr, nullptr, nullptr,
+                                                 error) == nullptr) {
+                ADD_FAILURE() << error.Message();
+                return {};
+            }
+        }
+        eng().SetActiveScene(std::move(loaded));
+        Built built;
+        // The dump rounds rotations to a thousandth of a degree: the headers are compared exact,
+        // entity by entity in creation order.
+        for (const Entity* e : scene().Entities()) {
+            const engine::Quat q = e->LocalRotation();
+            const engine::Vec3 p = e->LocalPosition();
+            const engine::Vec3 k = e->LocalScale();
+            std::ostringstream header;
+            header.precision(9);
+            header << e->Path() << " " << e->ActiveSelf() << " " << e->Tag() << " " << e->Layer()
+                   << " " << p.x << "," << p.y << "," << p.z << " " << q.w << "," << q.x << ","
+                   << q.y << "," << q.z << " " << k.x << "," << k.y << "," << k.z;
+            built.headers.push_back(header.str());
+        }
+        built.dump = engine::DumpScene(scene()).dump(1);
+        Frames(framesOfPlay);
+        built.dumpAfterPlay = engine::DumpScene(scene()).dump(1);
+        return built;
+    }
+
+    void ExpectBothWaysAlike(const std::filesystem::path& assets, const engine::Json& entities,
+                             int framesOfPlay) {
+        const Built fromJson = Build(assets, entities, Way::FromJson, framesOfPlay);
+        const Built compiled = Build(assets, entities, Way::Compiled, framesOfPlay);
+        ASSERT_FALSE(fromJson.dump.empty());
+        EXPECT_EQ(compiled.headers, fromJson.headers);
+        EXPECT_EQ(compiled.dump, fromJson.dump);
+        EXPECT_EQ(compiled.dumpAfterPlay, fromJson.dumpAfterPlay);
+    }
+};
+
+TEST_F(LevelEntriesTest, OverridesOfEveryKindApplyToACompiledCopyAsToALoadedOne) {
+    RegisterOverrideProbe();
+    testing_support::TempDir assets;
+    assets.Write("templates/inner.json", R"({
+        "name": "Inner", "id": "inner",
+        "components": [{"type": "OverrideProbe", "label": "inner", "target": {"ref": "inner/Leaf"}}],
+        "children": [{"name": "Leaf", "components": [
+            {"type": "OverrideProbe", "label": "leaf", "partner": {"ref": "inner"}}]}]
+    })");
+    assets.Write("templates/outer.json", R"({
+        "name": "Outer", "id": "root", "tag": "Outer", "rotation": [0, 10, 0],
+        "components": [
+            {"type": "OverrideProbe", "label": "outer", "weights": [1, 2],
+             "target": {"ref": "root/Arm/Hand"},
+             "partner": {"ref": "root/Nested", "component": "OverrideProbe"}},
+            {"type": "OverrideProbe", "label": "second script"}
+        ],
+        "children": [
+            {"name": "Arm", "position": [1, 0, 0], "children": [
+                {"name": "Hand", "active": false, "scale": [0.5, 0.5, 0.5],
+                 "components": [{"type": "OverrideProbe", "label": "hand"}]}]},
+            {"template": "templates/inner", "name": "Nested", "layer": "Inner",
+             "set": {"OverrideProbe": {"label": "nested"}, "Leaf:Entity": {"scale": [2, 2, 2]}}}
+        ]
+    })");
+    const engine::Json entities = engine::Json::parse(R"([
+        {"template": "templates/outer", "id": "first", "name": "First", "tag": "Entry",
+         "layer": "Entries", "active": true, "position": [1, 2, 3], "rotation": [5, 45, 0],
+         "scale": [1, 2, 1],
+         "set": {
+            "OverrideProbe": {"label": "first", "count": 3, "weights": [4, 5, 6],
+                              "target": {"ref": "second.1"},
+                              "spawn": {"template": "templates/inner"}},
+            "Arm/Hand:OverrideProbe": {"partner": {"ref": "second.1/Nested/Leaf",
+                                                   "component": "OverrideProbe"}},
+            "Arm/Hand:Entity": {"active": true, "position": [0, 1, 0],
+                                "rotation": [10, 20, 30], "scale": [3, 3, 3]},
+            "Nested/Leaf:OverrideProbe": {"label": "deep", "target": {"ref": "watcher"}},
+            "Nested:Entity": {"active": false}
+         }},
+        {"template": "templates/outer", "id": "second", "positions": [[0, 0, 5], [0, 0, 6]],
+         "rotation": [0, 90, 0], "set": {"Entity": {"scale": [2, 2, 2]},
+                                          "Nested:OverrideProbe": {"target": null}}},
+        {"id": "watcher", "name": "Watcher", "components": [
+            {"type": "OverrideProbe", "target": {"ref": "first/Arm/Hand"},
+             "partner": {"ref": "second.0/Nested", "component": "OverrideProbe"}}]},
+        {"name": "Holder", "position": [0, 3, 0], "children": [
+            {"template": "templates/inner", "name": "Held",
+             "set": {"Leaf:OverrideProbe": {"count": 7}, "Entity": {"active": false}}},
+            {"template": "templates/outer", "set": {"Arm:Entity": {"rotation": [0, 0, 90]}}}]},
+        {"template": "templates/inner", "active": false}
+    ])");
+    ExpectBothWaysAlike(assets.Path(), entities, 1);
+}
+
+TEST_F(LevelEntriesTest, EveryShippedLevelBuildsAndPlaysAsTheLoaderBuildsIt) {
+    std::vector<std::filesystem::path> levels;
+    for (const auto& file : std::filesystem::directory_iterator(ProjectAssets() / "scenes")) {
+        if (file.path().stem().string().rfind("level", 0) == 0) {
+            levels.push_back(file.path());
+        }
+    }
+    ASSERT_FALSE(levels.empty());
+    for (const std::filesystem::path& level : levels) {
+        SCOPED_TRACE(level.filename().string());
+        std::ifstream in(level);
+        std::stringstream text;
+        text << in.rdbuf();
+        engine::Json document;
+        std::string why;
+        ASSERT_TRUE(engine::ParseJson(text.str(), document, why)) << why;
+        ExpectBothWaysAlike(ProjectAssets(), document["entities"], 120);
+    }
 }
 
 }  // namespace
