@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -68,6 +69,7 @@ void PhysicsSystem::AddBody(RigidBody& body) {
         if (c->GetEntity().GetComponentInParent<RigidBody>().Get() == &body) {
             c->body_ = Ref<RigidBody>(&body);
             world_.Collider(c->colliderId).body = body.bodyId;
+            c->synced_.tick = 0;
         }
     }
 }
@@ -81,6 +83,7 @@ void PhysicsSystem::RemoveBody(RigidBody& body) {
         if (c->InWorld() && c->body_.Raw() == &body) {
             c->body_.Reset();
             world_.Collider(c->colliderId).body = kNoBody;
+            c->synced_.tick = 0;
         }
     }
     world_.RemoveBody(body.bodyId);
@@ -111,6 +114,9 @@ void PhysicsSystem::AddCollider(Collider& collider) {
         desc.kind = ShapeKind::Box;
         desc.halfExtents = b->WorldHalfExtents();
     }
+    // The next sync writes the description in full.
+    collider.synced_ = Collider::Synced{};
+    collider.synced_.box = desc.kind == ShapeKind::Box;
     desc.offset = body ? c - body->GetEntity().Position() : c;
     collider.colliderId = world_.AddCollider(desc);
     if (colliders_.size() <= collider.colliderId) {
@@ -177,6 +183,60 @@ int PhysicsSystem::LayerIndexOf(uint32_t layerId) {
     return known;
 }
 
+namespace {
+
+// Whether two values are the same bit for bit (a sign of zero or a NaN counts as a change).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The collider's size as the sync keeps it: a box's size, a sphere's radius in x.
+Vec3 SizeOf(const Collider& c, bool box) {
+    return box ? static_cast<const BoxCollider&>(c).size
+               : Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
+}
+
+// Whether the world transform of `e` or of `bodyEntity` (when given) may have changed after
+// `tick`. The body's entity is most often `e` or one of its ancestors, whose chain is walked
+// once.
+bool EitherMovedSince(const Entity& e, const Entity* bodyEntity, uint64_t tick) {
+    bool bodyInChain = bodyEntity == nullptr;
+    for (const Entity* p = &e; p != nullptr; p = p->Parent()) {
+        if (p->TransformStamp() > tick) {
+            return true;
+        }
+        bodyInChain |= p == bodyEntity;
+    }
+    return !bodyInChain && bodyEntity->TransformChangedSince(tick);
+}
+
+}  // namespace
+
+bool PhysicsSystem::Unchanged(const Collider& c) const {
+    const Collider::Synced& s = c.synced_;
+    if (s.tick == 0 || !SameBits(c.center, s.center) || c.isTrigger != s.isTrigger ||
+        !SameBits(SizeOf(c, s.box), s.size)) {
+        return false;
+    }
+    const Entity& e = c.GetEntity();
+    uint32_t layerId = e.LayerId();
+    if (layerId != s.layerId || layerId >= layerIndexOfId_.size() || layerIndexOfId_[layerId] < 0) {
+        return false;
+    }
+    // The body written last time, still this collider's and in the world (or none, as then).
+    const Entity* bodyEntity = nullptr;
+    if (s.body != kNoBody) {
+        if (!IsKnownBody(s.body, c.body_)) {
+            return false;
+        }
+        bodyEntity = &bodies_[s.body]->GetEntity();
+    } else if (c.body_.Raw() != nullptr) {
+        return false;
+    }
+    return !EitherMovedSince(e, bodyEntity, s.tick);
+}
+
 void PhysicsSystem::SyncToWorld() {
     if (layersVersion_ != PhysicsLayers::Version()) {
         layersVersion_ = PhysicsLayers::Version();
@@ -190,7 +250,9 @@ void PhysicsSystem::SyncToWorld() {
     // the same) is at hand, and the bodies left over after the colliders; nothing changes the
     // entities meanwhile, so each body gets what a sync of all bodies first would give it.
     ++syncPass_;
+    syncTick_ = Entity::TransformClock();
     bodySyncPass_.resize(bodies_.size(), 0);
+    bodySyncTick_.resize(bodies_.size(), 0);
     // Each collider reads itself, its entity and its body: the colliders a few ahead are
     // fetched early, and the entities and bodies of the nearer ones (whose colliders have
     // arrived by then).
@@ -208,7 +270,7 @@ void PhysicsSystem::SyncToWorld() {
             }
         }
         Collider* c = colliders_[i];
-        if (c == nullptr) {
+        if (c == nullptr || Unchanged(*c)) {
             continue;
         }
         ColliderDesc& d = world_.Collider(c->colliderId);
@@ -227,6 +289,13 @@ void PhysicsSystem::SyncToWorld() {
         } else {
             d.halfExtents = static_cast<BoxCollider*>(c)->WorldHalfExtents();
         }
+        Collider::Synced& s = c->synced_;
+        s.tick = syncTick_;
+        s.center = c->center;
+        s.size = SizeOf(*c, s.box);
+        s.body = d.body;
+        s.layerId = c->GetEntity().LayerId();
+        s.isTrigger = c->isTrigger;
     }
     for (uint32_t id = 0; id < bodies_.size(); ++id) {
         if (bodies_[id] != nullptr) {
@@ -240,7 +309,13 @@ const BodyState& PhysicsSystem::SyncBody(uint32_t id) {
     if (bodySyncPass_[id] != syncPass_) {
         bodySyncPass_[id] = syncPass_;
         const RigidBody& body = *bodies_[id];
-        st.position = body.GetEntity().Position();
+        // The world moves only the bodies it integrates, and those are written back into their
+        // entities (a new stamp): a body whose entity stood still still has its position.
+        const Entity& e = body.GetEntity();
+        if (e.TransformChangedSince(bodySyncTick_[id])) {
+            st.position = e.Position();
+            bodySyncTick_[id] = syncTick_;
+        }
         st.velocity = body.velocity;
         st.kinematic = body.isKinematic;
         st.useGravity = body.useGravity;
@@ -322,6 +397,8 @@ void PhysicsSystem::Clear() {
     }
     colliders_.clear();
     bodies_.clear();
+    // Handles start again from 0 in the new world.
+    bodySyncTick_.clear();
     world_ = PhysicsWorld();
 }
 

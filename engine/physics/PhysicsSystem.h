@@ -23,6 +23,10 @@ public:
     // Takes the collider out; the other side of each of its overlaps gets its exit now.
     void RemoveCollider(Collider& collider);
 
+    // Copies the entities' bodies and colliders into the world (Step does so first): only the
+    // colliders and body positions whose sources changed since they were last copied are
+    // written; what is written is what a copy of everything would write.
+    void SyncToWorld();
     void Step(float dt);
     void Clear();
 
@@ -30,7 +34,9 @@ public:
     size_t ColliderCount() const;
 
 private:
-    void SyncToWorld();
+    // Whether the world's description of `c` is still what a sync would write: nothing it is
+    // made from changed since the collider's last sync.
+    bool Unchanged(const Collider& c) const;
     // Writes the state of the body in bodies_ under `id` into the world, once per SyncToWorld.
     const BodyState& SyncBody(uint32_t id);
     // The physics layer index of an entity layer (Entity::LayerId).
@@ -51,6 +57,10 @@ private:
     // The SyncToWorld in progress, and by body id the last one that synced the body.
     uint64_t syncPass_ = 0;
     std::vector<uint64_t> bodySyncPass_;
+    // The transform clock at this SyncToWorld, and by body id at the sync that last wrote the
+    // body's position (0: none yet).
+    uint64_t syncTick_ = 0;
+    std::vector<uint64_t> bodySyncTick_;
     std::vector<int> layerIndexOfId_;  // by entity layer id; -1 until asked
 };
 
