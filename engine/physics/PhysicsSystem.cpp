@@ -270,7 +270,11 @@ void PhysicsSystem::SyncToWorld() {
             }
         }
         Collider* c = colliders_[i];
-        if (c == nullptr || Unchanged(*c)) {
+        if (c == nullptr) {
+            continue;
+        }
+        // In a fight most colliders move every step: their own entity's stamp tells at once.
+        if (c->GetEntity().TransformStamp() <= c->synced_.tick && Unchanged(*c)) {
             continue;
         }
         ColliderDesc& d = world_.Collider(c->colliderId);
