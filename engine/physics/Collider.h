@@ -38,20 +38,6 @@ public:
 protected:
     friend class PhysicsSystem;
     Ref<RigidBody> body_;
-    // What the physics sync last wrote into the world's description of this collider came from
-    // these values, at this tick of the transform clock (0: to be written in full). While none
-    // of them changed and no entity above moved, the description is still what a sync would
-    // write, and the sync leaves it.
-    struct Synced {
-        uint64_t tick = 0;
-        Vec3 center{0.0f};
-        Vec3 size{0.0f};  // a box's size; a sphere's radius in x
-        uint32_t body = ~0u;
-        uint32_t layerId = 0;
-        bool isTrigger = false;
-        bool box = false;  // a BoxCollider (else a SphereCollider)
-    };
-    Synced synced_;
 
 private:
     bool enabled_ = true;

@@ -56,6 +56,9 @@ void PhysicsSystem::AddBody(RigidBody& body) {
     state.kinematic = body.isKinematic;
     state.useGravity = body.useGravity;
     body.bodyId = world_.AddBody(state);
+    if (body.bodyId == kNoBody) {
+        return;  // refused (logged by the world): the body stays out, its colliders static
+    }
     if (bodies_.size() <= body.bodyId) {
         bodies_.resize(body.bodyId + 1, nullptr);
     }
@@ -69,7 +72,7 @@ void PhysicsSystem::AddBody(RigidBody& body) {
         if (c->GetEntity().GetComponentInParent<RigidBody>().Get() == &body) {
             c->body_ = Ref<RigidBody>(&body);
             world_.Collider(c->colliderId).body = body.bodyId;
-            c->synced_.tick = 0;
+            synced_[c->colliderId].tick = 0;
         }
     }
 }
@@ -83,7 +86,7 @@ void PhysicsSystem::RemoveBody(RigidBody& body) {
         if (c->InWorld() && c->body_.Raw() == &body) {
             c->body_.Reset();
             world_.Collider(c->colliderId).body = kNoBody;
-            c->synced_.tick = 0;
+            synced_[c->colliderId].tick = 0;
         }
     }
     world_.RemoveBody(body.bodyId);
@@ -114,15 +117,20 @@ void PhysicsSystem::AddCollider(Collider& collider) {
         desc.kind = ShapeKind::Box;
         desc.halfExtents = b->WorldHalfExtents();
     }
-    // The next sync writes the description in full.
-    collider.synced_ = Collider::Synced{};
-    collider.synced_.box = desc.kind == ShapeKind::Box;
     desc.offset = body ? c - body->GetEntity().Position() : c;
     collider.colliderId = world_.AddCollider(desc);
+    if (collider.colliderId == kNoCollider) {
+        collider.body_.Reset();  // refused (logged by the world): the collider stays out
+        return;
+    }
     if (colliders_.size() <= collider.colliderId) {
         colliders_.resize(collider.colliderId + 1, nullptr);
     }
     colliders_[collider.colliderId] = &collider;
+    // The next sync writes the description in full.
+    synced_.resize(colliders_.size());
+    synced_[collider.colliderId] = Synced{};
+    synced_[collider.colliderId].box = desc.kind == ShapeKind::Box;
 }
 
 void PhysicsSystem::RemoveCollider(Collider& collider) {
@@ -213,8 +221,7 @@ bool EitherMovedSince(const Entity& e, const Entity* bodyEntity, uint64_t tick) 
 
 }  // namespace
 
-bool PhysicsSystem::Unchanged(const Collider& c) const {
-    const Collider::Synced& s = c.synced_;
+bool PhysicsSystem::Unchanged(const Collider& c, const Synced& s) const {
     if (s.tick == 0 || !SameBits(c.center, s.center) || c.isTrigger != s.isTrigger ||
         !SameBits(SizeOf(c, s.box), s.size)) {
         return false;
@@ -274,7 +281,8 @@ void PhysicsSystem::SyncToWorld() {
             continue;
         }
         // In a fight most colliders move every step: their own entity's stamp tells at once.
-        if (c->GetEntity().TransformStamp() <= c->synced_.tick && Unchanged(*c)) {
+        Synced& s = synced_[i];
+        if (c->GetEntity().TransformStamp() <= s.tick && Unchanged(*c, s)) {
             continue;
         }
         ColliderDesc& d = world_.Collider(c->colliderId);
@@ -293,7 +301,6 @@ void PhysicsSystem::SyncToWorld() {
         } else {
             d.halfExtents = static_cast<BoxCollider*>(c)->WorldHalfExtents();
         }
-        Collider::Synced& s = c->synced_;
         s.tick = syncTick_;
         s.center = c->center;
         s.size = SizeOf(*c, s.box);
@@ -400,6 +407,7 @@ void PhysicsSystem::Clear() {
         }
     }
     colliders_.clear();
+    synced_.clear();
     bodies_.clear();
     // Handles start again from 0 in the new world.
     bodySyncTick_.clear();

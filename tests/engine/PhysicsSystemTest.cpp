@@ -1,6 +1,7 @@
 // The physics components on entities: which pairs reach which scripts, when, and in what order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -480,4 +481,27 @@ TEST_F(PhysicsSystemTest, TheWorldHoldsWhatACopyOfEverythingWouldGiveThroughRand
         }
     }
     EXPECT_GT(written, 10000) << "most colliders stay in the world";
+}
+
+// A collider or body the world refuses (a negative radius, a position that is not a number)
+// stays out of the world, logged; the rest of the scene goes on meeting as before.
+TEST_F(PhysicsSystemTest, AColliderOrBodyTheWorldRefusesStaysOutAndTheRestGoesOn) {
+    Make("zone", {0, 0, 0}, 2.0f, true);
+    // Switched off while the radius is made bad, so that it meets the world with it.
+    Entity& bad = scene().CreateEntity("bad");
+    bad.SetActive(false);
+    bad.AddComponent<engine::SphereCollider>()->radius = -1.0f;
+    bad.AddComponent<Probe>(journal, "bad");
+    bad.SetActive(true);
+    Entity& lost = scene().CreateEntity("lost");
+    lost.SetPosition({std::nanf(""), 0, 0});
+    auto body = lost.AddComponent<engine::RigidBody>();
+    Make("walker", {1, 0, 0}, 0.5f, false, "kinematic");
+    EXPECT_TRUE(log_.ContainsPart(engine::LogLevel::Error, "collider not added"));
+    EXPECT_TRUE(log_.ContainsPart(engine::LogLevel::Error, "body not added"));
+    EXPECT_FALSE(bad.GetComponent<engine::SphereCollider>()->InWorld());
+    EXPECT_EQ(body->bodyId, ~0u);
+    EXPECT_EQ(scene().Physics().ColliderCount(), 2u);
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone"}));
 }
