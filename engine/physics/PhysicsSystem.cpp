@@ -321,7 +321,8 @@ const BodyState& PhysicsSystem::SyncBody(uint32_t id) {
         bodySyncPass_[id] = syncPass_;
         const RigidBody& body = *bodies_[id];
         // The world moves only the bodies it integrates, and those are written back into their
-        // entities (a new stamp): a body whose entity stood still still has its position.
+        // entities and read back here at the next sync (SyncFromWorld): any other body whose
+        // entity chain carries no later stamp still has its position.
         const Entity& e = body.GetEntity();
         if (e.TransformChangedSince(bodySyncTick_[id])) {
             st.position = e.Position();
@@ -352,6 +353,11 @@ void PhysicsSystem::SyncFromWorld() {
         const BodyState& st = world_.Body(body->bodyId);
         body->GetEntity().SetPosition(st.position);
         body->velocity = st.velocity;
+        // Under a parent the entity may keep its local bits while the world's position moved a
+        // hair: the next sync reads the position back from the entity, as it always did.
+        if (body->bodyId < bodySyncTick_.size()) {
+            bodySyncTick_[body->bodyId] = 0;
+        }
     }
 }
 
