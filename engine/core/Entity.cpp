@@ -120,6 +120,7 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
     if (parent_ != nullptr) {
         childStamp_ = parent_->children_.Add(this);
     }
+    TouchTransform();
     if (keepWorld) {
         SetRotation(worldRot);
         Vec3 ps = parent_ ? parent_->WorldScale() : Vec3(1.0f);
@@ -179,11 +180,8 @@ Vec3 Entity::Position() const {
 }
 
 void Entity::SetPosition(const Vec3& world) {
-    if (parent_ == nullptr) {
-        localPosition_ = world;
-    } else {
-        localPosition_ = parent_->InverseTransformPoint(world);
-    }
+    SetTransformPart(localPosition_,
+                     parent_ == nullptr ? world : parent_->InverseTransformPoint(world));
 }
 
 Quat Entity::Rotation() const {
@@ -194,11 +192,10 @@ Quat Entity::Rotation() const {
 }
 
 void Entity::SetRotation(const Quat& world) {
-    if (parent_ == nullptr) {
-        localRotation_ = world;
-    } else {
-        localRotation_ = glm::normalize(glm::inverse(parent_->Rotation()) * world);
-    }
+    SetTransformPart(localRotation_,
+                     parent_ == nullptr
+                         ? world
+                         : Quat(glm::normalize(glm::inverse(parent_->Rotation()) * world)));
 }
 
 Vec3 Entity::WorldScale() const {

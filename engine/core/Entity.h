@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, tag, layer, active flag, parent and ordered children, a local transform,
 // and the scripts attached to it in attach order.
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -62,11 +63,31 @@ public:
     std::string Path() const;
 
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) { SetTransformPart(localPosition_, p); }
     Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+    void SetLocalRotation(const Quat& q) { SetTransformPart(localRotation_, q); }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) { SetTransformPart(localScale_, s); }
+
+    // The transform clock: a count of the local transform changes of the whole run. Every
+    // change of an entity's local position, rotation, scale or parent stamps the entity with the
+    // next tick; a write of the very same value (bit for bit) is no change. Systems that copy world
+    // transforms every step (the physics sync) note the clock when they copy, and copy again only
+    // what moved since. Entities live on one thread, as the rest of the scene does.
+    static uint64_t TransformClock() { return transformClock_; }
+    // The tick of this entity's last local transform change (its creation at the least).
+    uint64_t TransformStamp() const { return transformStamp_; }
+    // Whether the world transform may have changed after tick `since`: this entity or an
+    // ancestor has a later stamp. False means Position, Rotation and WorldScale give the same
+    // values, bit for bit, as at that tick.
+    bool TransformChangedSince(uint64_t since) const {
+        for (const Entity* e = this; e != nullptr; e = e->parent_) {
+            if (e->transformStamp_ > since) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     Vec3 Position() const;
     void SetPosition(const Vec3& world);
@@ -116,6 +137,17 @@ private:
     void ForgetLookups() const;
     // Levels in the subtree below and with this entity: 1 without children.
     int SubtreeHeight() const;
+    void TouchTransform() { transformStamp_ = ++transformClock_; }
+    // Writes a part of the local transform, stamping the entity when its bits change.
+    template <class T>
+    void SetTransformPart(T& part, const T& value) {
+        if (std::memcmp(&part, &value, sizeof(T)) != 0) {
+            part = value;
+            TouchTransform();
+        }
+    }
+
+    static inline uint64_t transformClock_ = 0;
 
     // What the per-frame hooks read comes first, so that the first few lines of the object hold
     // it (the scene's hook passes fetch those early); names and children come last.
@@ -129,6 +161,7 @@ private:
     bool constructed_ = false;  // false while a loader is still building it
     bool destroyQueued_ = false;
     uint32_t layerId_ = 0;
+    uint64_t transformStamp_ = ++transformClock_;
     size_t sceneIndex_ = 0;
     std::vector<std::unique_ptr<Script>> scripts_;
     // The last few GetComponent answers of this entity: scripts are looked up by type every

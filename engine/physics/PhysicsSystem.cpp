@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -55,6 +56,9 @@ void PhysicsSystem::AddBody(RigidBody& body) {
     state.kinematic = body.isKinematic;
     state.useGravity = body.useGravity;
     body.bodyId = world_.AddBody(state);
+    if (body.bodyId == kNoBody) {
+        return;  // refused (logged by the world): the body stays out, its colliders static
+    }
     if (bodies_.size() <= body.bodyId) {
         bodies_.resize(body.bodyId + 1, nullptr);
     }
@@ -68,6 +72,7 @@ void PhysicsSystem::AddBody(RigidBody& body) {
         if (c->GetEntity().GetComponentInParent<RigidBody>().Get() == &body) {
             c->body_ = Ref<RigidBody>(&body);
             world_.Collider(c->colliderId).body = body.bodyId;
+            synced_[c->colliderId].tick = 0;
         }
     }
 }
@@ -81,6 +86,7 @@ void PhysicsSystem::RemoveBody(RigidBody& body) {
         if (c->InWorld() && c->body_.Raw() == &body) {
             c->body_.Reset();
             world_.Collider(c->colliderId).body = kNoBody;
+            synced_[c->colliderId].tick = 0;
         }
     }
     world_.RemoveBody(body.bodyId);
@@ -113,10 +119,18 @@ void PhysicsSystem::AddCollider(Collider& collider) {
     }
     desc.offset = body ? c - body->GetEntity().Position() : c;
     collider.colliderId = world_.AddCollider(desc);
+    if (collider.colliderId == kNoCollider) {
+        collider.body_.Reset();  // refused (logged by the world): the collider stays out
+        return;
+    }
     if (colliders_.size() <= collider.colliderId) {
         colliders_.resize(collider.colliderId + 1, nullptr);
     }
     colliders_[collider.colliderId] = &collider;
+    // The next sync writes the description in full.
+    synced_.resize(colliders_.size());
+    synced_[collider.colliderId] = Synced{};
+    synced_[collider.colliderId].box = desc.kind == ShapeKind::Box;
 }
 
 void PhysicsSystem::RemoveCollider(Collider& collider) {
@@ -177,6 +191,59 @@ int PhysicsSystem::LayerIndexOf(uint32_t layerId) {
     return known;
 }
 
+namespace {
+
+// Whether two values are the same bit for bit (a sign of zero or a NaN counts as a change).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The collider's size as the sync keeps it: a box's size, a sphere's radius in x.
+Vec3 SizeOf(const Collider& c, bool box) {
+    return box ? static_cast<const BoxCollider&>(c).size
+               : Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
+}
+
+// Whether the world transform of `e` or of `bodyEntity` (when given) may have changed after
+// `tick`. The body's entity is most often `e` or one of its ancestors, whose chain is walked
+// once.
+bool EitherMovedSince(const Entity& e, const Entity* bodyEntity, uint64_t tick) {
+    bool bodyInChain = bodyEntity == nullptr;
+    for (const Entity* p = &e; p != nullptr; p = p->Parent()) {
+        if (p->TransformStamp() > tick) {
+            return true;
+        }
+        bodyInChain |= p == bodyEntity;
+    }
+    return !bodyInChain && bodyEntity->TransformChangedSince(tick);
+}
+
+}  // namespace
+
+bool PhysicsSystem::Unchanged(const Collider& c, const Synced& s) const {
+    if (s.tick == 0 || !SameBits(c.center, s.center) || c.isTrigger != s.isTrigger ||
+        !SameBits(SizeOf(c, s.box), s.size)) {
+        return false;
+    }
+    const Entity& e = c.GetEntity();
+    uint32_t layerId = e.LayerId();
+    if (layerId != s.layerId || layerId >= layerIndexOfId_.size() || layerIndexOfId_[layerId] < 0) {
+        return false;
+    }
+    // The body written last time, still this collider's and in the world (or none, as then).
+    const Entity* bodyEntity = nullptr;
+    if (s.body != kNoBody) {
+        if (!IsKnownBody(s.body, c.body_)) {
+            return false;
+        }
+        bodyEntity = &bodies_[s.body]->GetEntity();
+    } else if (c.body_.Raw() != nullptr) {
+        return false;
+    }
+    return !EitherMovedSince(e, bodyEntity, s.tick);
+}
+
 void PhysicsSystem::SyncToWorld() {
     if (layersVersion_ != PhysicsLayers::Version()) {
         layersVersion_ = PhysicsLayers::Version();
@@ -190,7 +257,9 @@ void PhysicsSystem::SyncToWorld() {
     // the same) is at hand, and the bodies left over after the colliders; nothing changes the
     // entities meanwhile, so each body gets what a sync of all bodies first would give it.
     ++syncPass_;
+    syncTick_ = Entity::TransformClock();
     bodySyncPass_.resize(bodies_.size(), 0);
+    bodySyncTick_.resize(bodies_.size(), 0);
     // Each collider reads itself, its entity and its body: the colliders a few ahead are
     // fetched early, and the entities and bodies of the nearer ones (whose colliders have
     // arrived by then).
@@ -211,6 +280,11 @@ void PhysicsSystem::SyncToWorld() {
         if (c == nullptr) {
             continue;
         }
+        // In a fight most colliders move every step: their own entity's stamp tells at once.
+        Synced& s = synced_[i];
+        if (c->GetEntity().TransformStamp() <= s.tick && Unchanged(*c, s)) {
+            continue;
+        }
         ColliderDesc& d = world_.Collider(c->colliderId);
         Vec3 center = c->WorldCenter();
         if (IsKnownBody(d.body, c->body_)) {
@@ -227,6 +301,12 @@ void PhysicsSystem::SyncToWorld() {
         } else {
             d.halfExtents = static_cast<BoxCollider*>(c)->WorldHalfExtents();
         }
+        s.tick = syncTick_;
+        s.center = c->center;
+        s.size = SizeOf(*c, s.box);
+        s.body = d.body;
+        s.layerId = c->GetEntity().LayerId();
+        s.isTrigger = c->isTrigger;
     }
     for (uint32_t id = 0; id < bodies_.size(); ++id) {
         if (bodies_[id] != nullptr) {
@@ -240,7 +320,14 @@ const BodyState& PhysicsSystem::SyncBody(uint32_t id) {
     if (bodySyncPass_[id] != syncPass_) {
         bodySyncPass_[id] = syncPass_;
         const RigidBody& body = *bodies_[id];
-        st.position = body.GetEntity().Position();
+        // The world moves only the bodies it integrates, and those are written back into their
+        // entities and read back here at the next sync (SyncFromWorld): any other body whose
+        // entity chain carries no later stamp still has its position.
+        const Entity& e = body.GetEntity();
+        if (e.TransformChangedSince(bodySyncTick_[id])) {
+            st.position = e.Position();
+            bodySyncTick_[id] = syncTick_;
+        }
         st.velocity = body.velocity;
         st.kinematic = body.isKinematic;
         st.useGravity = body.useGravity;
@@ -266,6 +353,11 @@ void PhysicsSystem::SyncFromWorld() {
         const BodyState& st = world_.Body(body->bodyId);
         body->GetEntity().SetPosition(st.position);
         body->velocity = st.velocity;
+        // Under a parent the entity may keep its local bits while the world's position moved a
+        // hair: the next sync reads the position back from the entity, as it always did.
+        if (body->bodyId < bodySyncTick_.size()) {
+            bodySyncTick_[body->bodyId] = 0;
+        }
     }
 }
 
@@ -321,7 +413,10 @@ void PhysicsSystem::Clear() {
         }
     }
     colliders_.clear();
+    synced_.clear();
     bodies_.clear();
+    // Handles start again from 0 in the new world.
+    bodySyncTick_.clear();
     world_ = PhysicsWorld();
 }
 

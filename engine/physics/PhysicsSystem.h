@@ -23,6 +23,10 @@ public:
     // Takes the collider out; the other side of each of its overlaps gets its exit now.
     void RemoveCollider(Collider& collider);
 
+    // Copies the entities' bodies and colliders into the world (Step does so first): only the
+    // colliders and body positions whose sources changed since they were last copied are
+    // written; what is written is what a copy of everything would write.
+    void SyncToWorld();
     void Step(float dt);
     void Clear();
 
@@ -30,7 +34,23 @@ public:
     size_t ColliderCount() const;
 
 private:
-    void SyncToWorld();
+    // What the sync last wrote into the world's description of a collider came from these
+    // values, at this tick of the transform clock (0: to be written in full). While none of
+    // them changed and no entity above moved, the description is still what a sync would
+    // write, and the sync leaves it. Kept here by collider id, beside the collider list, so
+    // the colliders themselves stay as small as they were.
+    struct Synced {
+        uint64_t tick = 0;
+        Vec3 center{0.0f};
+        Vec3 size{0.0f};  // a box's size; a sphere's radius in x
+        uint32_t body = kNoBody;
+        uint32_t layerId = 0;
+        bool isTrigger = false;
+        bool box = false;  // a BoxCollider (else a SphereCollider)
+    };
+    // Whether the world's description of `c` is still what a sync would write: nothing it is
+    // made from changed since `s`.
+    bool Unchanged(const Collider& c, const Synced& s) const;
     // Writes the state of the body in bodies_ under `id` into the world, once per SyncToWorld.
     const BodyState& SyncBody(uint32_t id);
     // The physics layer index of an entity layer (Entity::LayerId).
@@ -45,12 +65,17 @@ private:
     PhysicsWorld world_;
     std::vector<RigidBody*> bodies_;    // by body id
     std::vector<Collider*> colliders_;  // by collider id
+    std::vector<Synced> synced_;        // by collider id
     std::vector<PhysicsEvent> events_;
     std::vector<uint32_t> ended_;
     unsigned layersVersion_ = ~0u;
     // The SyncToWorld in progress, and by body id the last one that synced the body.
     uint64_t syncPass_ = 0;
     std::vector<uint64_t> bodySyncPass_;
+    // The transform clock at this SyncToWorld, and by body id at the sync that last wrote the
+    // body's position (0: none yet).
+    uint64_t syncTick_ = 0;
+    std::vector<uint64_t> bodySyncTick_;
     std::vector<int> layerIndexOfId_;  // by entity layer id; -1 until asked
 };
 

@@ -127,14 +127,10 @@ bool PhysicsWorld::HasBody(BodyId id) const {
     return BodySlotOf(id) >= 0;
 }
 
-BodyState& PhysicsWorld::Body(BodyId id) {
-    int slot = BodySlotOf(id);
-    if (slot < 0) {
-        Log::Error("PhysicsWorld.Body: no body with handle " + HandleText(id));
-        scratchBody_ = BodyState{};
-        return scratchBody_;
-    }
-    return bodies_[slot].state;
+BodyState& PhysicsWorld::UnknownBody(BodyId id) {
+    Log::Error("PhysicsWorld.Body: no body with handle " + HandleText(id));
+    scratchBody_ = BodyState{};
+    return scratchBody_;
 }
 
 const BodyState& PhysicsWorld::Body(BodyId id) const {
@@ -236,14 +232,10 @@ bool PhysicsWorld::HasCollider(ColliderId id) const {
     return ColliderSlotOf(id) >= 0;
 }
 
-ColliderDesc& PhysicsWorld::Collider(ColliderId id) {
-    int slot = ColliderSlotOf(id);
-    if (slot < 0) {
-        Log::Error("PhysicsWorld.Collider: no collider with handle " + HandleText(id));
-        scratchCollider_ = ColliderDesc{};
-        return scratchCollider_;
-    }
-    return colliders_[slot].desc;
+ColliderDesc& PhysicsWorld::UnknownCollider(ColliderId id) {
+    Log::Error("PhysicsWorld.Collider: no collider with handle " + HandleText(id));
+    scratchCollider_ = ColliderDesc{};
+    return scratchCollider_;
 }
 
 const ColliderDesc& PhysicsWorld::Collider(ColliderId id) const {

@@ -79,7 +79,11 @@ public:
     bool HasBody(BodyId id) const;
     // The body's state; edits apply at the next Step. The reference lives until the next
     // AddBody. An unknown handle is logged and gives a scratch state that nothing reads.
-    BodyState& Body(BodyId id);
+    BodyState& Body(BodyId id) {
+        return id < bodySlotOfId_.size() && bodySlotOfId_[id] != kNoBody
+                   ? bodies_[bodySlotOfId_[id]].state
+                   : UnknownBody(id);
+    }
     const BodyState& Body(BodyId id) const;
 
     // Bad input (unknown body, layer outside 0..31, negative or non-finite size or offset) is
@@ -91,7 +95,11 @@ public:
     bool HasCollider(ColliderId id) const;
     // The collider's description; edits apply at the next Step (an edit to bad values leaves the
     // collider out of the step, logged). The reference lives until the next AddCollider.
-    ColliderDesc& Collider(ColliderId id);
+    ColliderDesc& Collider(ColliderId id) {
+        return id < colliderSlotOfId_.size() && colliderSlotOfId_[id] != kNoCollider
+                   ? colliders_[colliderSlotOfId_[id]].desc
+                   : UnknownCollider(id);
+    }
     const ColliderDesc& Collider(ColliderId id) const;
 
     // Which layers' colliders may pair at all; symmetric; every pair of layers collides by default.
@@ -203,6 +211,9 @@ private:
         uint32_t lastPosition = 0;
     };
 
+    // The scratch values Body and Collider give for an unknown handle, logged.
+    BodyState& UnknownBody(BodyId id);
+    ColliderDesc& UnknownCollider(ColliderId id);
     int BodySlotOf(BodyId id) const;  // -1 when not a live body
     int ColliderSlotOf(ColliderId id) const;
     void RankColliders();

@@ -1,14 +1,19 @@
 // The physics components on entities: which pairs reach which scripts, when, and in what order.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsLayers.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "support/EngineFixture.h"
+#include "support/TestRng.h"
 
 using engine::Entity;
 using testing_support::Probe;
@@ -335,3 +340,168 @@ TEST_F(PhysicsSystemTest, AColliderFollowsItsBodyAndStandsStillOnceTheBodyIsGone
 }
 
 }  // namespace
+
+// The sync leaves a collider's description alone while nothing it is made from changed. A tree
+// of bodies and colliders is pushed about at random, every kind of change the sync reads
+// (local and world transforms, parents, collider fields, layers, switches, bodies), and after
+// every sync each description and body must be bit for bit what copying everything gives.
+TEST_F(PhysicsSystemTest, TheWorldHoldsWhatACopyOfEverythingWouldGiveThroughRandomChanges) {
+    testing_support::TestRng rng(7);
+    std::vector<Entity*> entities;
+    for (int i = 0; i < 14; ++i) {
+        Entity* parent = i < 3 ? nullptr : entities[static_cast<size_t>(rng.Int(i))];
+        Entity& e = scene().CreateEntity("e" + std::to_string(i), parent);
+        e.SetLocalPosition({rng.Range(-3, 3), rng.Range(-1, 1), rng.Range(-3, 3)});
+        if (i % 4 == 0) {
+            auto rb = e.AddComponent<engine::RigidBody>();
+            rb->isKinematic = i % 8 == 0;
+            rb->velocity = {rng.Range(-1, 1), 0, rng.Range(-1, 1)};
+        }
+        if (i % 3 != 1) {
+            auto s = e.AddComponent<engine::SphereCollider>();
+            s->radius = rng.Range(0.2f, 1.0f);
+            s->isTrigger = i % 2 == 0;
+        }
+        if (i % 3 != 2) {
+            e.AddComponent<engine::BoxCollider>()->size = {1, 2, 1};
+        }
+        entities.push_back(&e);
+    }
+    const std::string layers[] = {"Default", "SyncA", "SyncB"};
+    auto any = [&]() -> Entity& { return *entities[static_cast<size_t>(rng.Int(14))]; };
+    auto colliderOf = [&](Entity& e) { return e.GetComponent<engine::Collider>(); };
+
+    auto sameBits = [](const auto& a, const auto& b) {
+        return std::memcmp(&a, &b, sizeof(a)) == 0;
+    };
+    engine::PhysicsSystem& physics = scene().Physics();
+    engine::PhysicsWorld& world = physics.World();
+    int written = 0;
+    for (int step = 0; step < 3000; ++step) {
+        for (int n = rng.Int(4); n > 0; --n) {
+            Entity& e = any();
+            const float v = rng.Range(-2, 2);
+            switch (rng.Int(15)) {
+                case 0:
+                    e.SetLocalPosition({v, 0.5f * v, -v});
+                    break;
+                case 1:
+                    e.SetLocalRotation(engine::Euler(0, 40 * v, 0));
+                    break;
+                case 2:
+                    e.SetLocalScale({1 + 0.25f * v, 1, 1 - 0.2f * v});
+                    break;
+                case 3:
+                    e.SetPosition({v, 0, 2 * v});
+                    break;
+                case 4:
+                    e.SetRotation(engine::Euler(5 * v, 30 * v, 0));
+                    break;
+                case 5:
+                    e.SetParent(rng.Chance(0.2f) ? nullptr : &any(), rng.Chance(0.5f));
+                    break;
+                case 6:
+                    if (auto c = colliderOf(e))
+                        c->center = {0, v, 0};
+                    break;
+                case 7:
+                    if (auto s = e.GetComponent<engine::SphereCollider>())
+                        s->SetRadius(1 + 0.4f * v);
+                    if (auto b = e.GetComponent<engine::BoxCollider>())
+                        b->size = {1, 1 + 0.4f * v, 1};
+                    break;
+                case 8:
+                    if (auto c = colliderOf(e))
+                        c->isTrigger = !c->isTrigger;
+                    break;
+                case 9:
+                    e.SetLayer(layers[rng.Int(3)]);
+                    break;
+                case 10:
+                    e.SetActive(!e.ActiveSelf());
+                    break;
+                case 11:
+                    if (auto c = colliderOf(e))
+                        c->SetEnabled(!c->IsEnabled());
+                    break;
+                case 12:
+                    if (auto rb = e.GetComponent<engine::RigidBody>()) {
+                        rb->isKinematic = !rb->isKinematic;
+                        rb->velocity = {v, 0, 0};
+                    }
+                    break;
+                case 13:
+                    e.SetLocalPosition(e.LocalPosition());
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (step % 3 == 0) {
+            Frame();  // the world steps too: dynamic bodies move their entities
+        } else {
+            physics.SyncToWorld();
+        }
+        if (step % 3 == 0) {
+            physics.SyncToWorld();
+        }
+        for (Entity* e : entities) {
+            for (const auto& c : e->GetComponents<engine::Collider>()) {
+                if (!c->InWorld()) {
+                    continue;
+                }
+                SCOPED_TRACE("step " + std::to_string(step) + ", collider on " + e->Name());
+                const engine::ColliderDesc& d = world.Collider(c->colliderId);
+                engine::RigidBody* body = c->AttachedBody().Get();
+                const engine::Vec3 centre = c->WorldCenter();
+                EXPECT_EQ(d.body, body ? body->bodyId : engine::kNoBody);
+                EXPECT_TRUE(
+                    sameBits(d.offset, body ? centre - body->GetEntity().Position() : centre));
+                EXPECT_EQ(d.isTrigger, c->isTrigger);
+                const int layer = engine::PhysicsLayers::IndexOf(e->Layer());
+                EXPECT_EQ(d.layer, layer < 0 ? 0 : layer);
+                if (auto s = e->GetComponent<engine::SphereCollider>(); s.Get() == c.Get()) {
+                    EXPECT_TRUE(sameBits(d.radius, s->WorldRadius()));
+                } else {
+                    EXPECT_TRUE(sameBits(d.halfExtents,
+                                         static_cast<engine::BoxCollider&>(*c).WorldHalfExtents()));
+                }
+                ++written;
+            }
+            if (auto rb = e->GetComponent<engine::RigidBody>(); rb && rb->bodyId != ~0u) {
+                const engine::BodyState& st = world.Body(rb->bodyId);
+                EXPECT_TRUE(sameBits(st.position, e->Position()))
+                    << e->Name() << " at step " << step;
+                EXPECT_TRUE(sameBits(st.velocity, rb->velocity));
+                EXPECT_EQ(st.kinematic, rb->isKinematic);
+            }
+        }
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(written, 10000) << "most colliders stay in the world";
+}
+
+// A collider or body the world refuses (a negative radius, a position that is not a number)
+// stays out of the world, logged; the rest of the scene goes on meeting as before.
+TEST_F(PhysicsSystemTest, AColliderOrBodyTheWorldRefusesStaysOutAndTheRestGoesOn) {
+    Make("zone", {0, 0, 0}, 2.0f, true);
+    // Switched off while the radius is made bad, so that it meets the world with it.
+    Entity& bad = scene().CreateEntity("bad");
+    bad.SetActive(false);
+    bad.AddComponent<engine::SphereCollider>()->radius = -1.0f;
+    bad.AddComponent<Probe>(journal, "bad");
+    bad.SetActive(true);
+    Entity& lost = scene().CreateEntity("lost");
+    lost.SetPosition({std::nanf(""), 0, 0});
+    auto body = lost.AddComponent<engine::RigidBody>();
+    Make("walker", {1, 0, 0}, 0.5f, false, "kinematic");
+    EXPECT_TRUE(log_.ContainsPart(engine::LogLevel::Error, "collider not added"));
+    EXPECT_TRUE(log_.ContainsPart(engine::LogLevel::Error, "body not added"));
+    EXPECT_FALSE(bad.GetComponent<engine::SphereCollider>()->InWorld());
+    EXPECT_EQ(body->bodyId, ~0u);
+    EXPECT_EQ(scene().Physics().ColliderCount(), 2u);
+    Step();
+    EXPECT_EQ(Touches(), (Lines{"zone:enter walker", "walker:enter zone"}));
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -475,6 +476,95 @@ TEST_F(SceneTest, ParentingKeepsWorldValuesWhenAsked) {
     // Yaw 90 turns forward into +X.
     EXPECT_NEAR(p.Forward().x, 1.0f, 1e-6);
     EXPECT_NEAR(engine::Yaw(p.Rotation()), 90.0f, 1e-4);
+}
+
+// Systems that copy world transforms every step skip the entities that did not move since
+// their last copy: any change on the way up to the root counts, writes of the same values and
+// changes elsewhere do not.
+TEST_F(SceneTest, AnEntityCountsAsMovedAfterAChangeOfItselfOrAnAncestorOnly) {
+    struct Tree {
+        Entity& root;
+        Entity& mid;
+        Entity& leaf;
+        Entity& other;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        bool midMoved;
+        bool leafMoved;
+    };
+    const Case cases[] = {
+        {"the root's local position",
+         [](Tree& t) {
+             t.root.SetLocalPosition({1, 2, 3});
+         },
+         true, true},
+        {"the root's rotation", [](Tree& t) { t.root.SetRotation(engine::Euler(0, 30, 0)); }, true,
+         true},
+        {"the middle one's local scale",
+         [](Tree& t) {
+             t.mid.SetLocalScale({2, 2, 2});
+         },
+         true, true},
+        {"the leaf's world position",
+         [](Tree& t) {
+             t.leaf.SetPosition({5, 0, 5});
+         },
+         false, true},
+        {"the leaf's local rotation",
+         [](Tree& t) { t.leaf.SetLocalRotation(engine::Euler(10, 0, 0)); }, false, true},
+        {"the leaf under another parent, local values kept",
+         [](Tree& t) { t.leaf.SetParent(&t.other, false); }, false, true},
+        {"the leaf made a root, world values kept", [](Tree& t) { t.leaf.SetParent(nullptr); },
+         false, true},
+        {"another tree's root",
+         [](Tree& t) {
+             t.other.SetPosition({9, 9, 9});
+         },
+         false, false},
+        {"the same values written again",
+         [](Tree& t) {
+             t.root.SetPosition(t.root.Position());
+             t.root.SetRotation(t.root.Rotation());
+             t.mid.SetLocalScale(t.mid.LocalScale());
+             t.leaf.SetLocalPosition(t.leaf.LocalPosition());
+             t.leaf.SetLocalRotation(t.leaf.LocalRotation());
+         },
+         false, false},
+        {"the middle one switched off and on",
+         [](Tree& t) {
+             t.mid.SetActive(false);
+             t.mid.SetActive(true);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t beforeMade = Entity::TransformClock();
+        Entity& root = scene().CreateEntity("root");
+        root.SetPosition({4, 0, -2});
+        root.SetRotation(engine::Euler(0, 45, 0));
+        Entity& mid = scene().CreateEntity("mid", &root);
+        mid.SetLocalPosition({0, 1, 2});
+        Entity& leaf = scene().CreateEntity("leaf", &mid);
+        leaf.SetLocalPosition({1, 0, 0});
+        Entity& other = scene().CreateEntity("other");
+        EXPECT_TRUE(other.TransformChangedSince(beforeMade)) << "a new entity has moved";
+        Tree tree{root, mid, leaf, other};
+        const uint64_t tick = Entity::TransformClock();
+        const engine::Vec3 leafAt = leaf.Position();
+        c.change(tree);
+        EXPECT_EQ(mid.TransformChangedSince(tick), c.midMoved);
+        EXPECT_EQ(leaf.TransformChangedSince(tick), c.leafMoved);
+        if (!c.leafMoved) {
+            EXPECT_EQ(leaf.Position(), leafAt);
+        }
+        for (Entity* e : {&root, &other}) {
+            scene().Destroy(*e);
+        }
+        Frame();
+    }
 }
 
 // The walks over the tree recurse once per level: no tree may grow deeper than the limit, by
