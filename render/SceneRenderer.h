@@ -19,10 +19,10 @@
 #include "render/Backdrop.h"
 #include "render/CameraView.h"
 #include "render/CharacterPose.h"
-#include "render/GlProgram.h"
 #include "render/Juice.h"
 #include "render/Meshes.h"
 #include "render/RenderStats.h"
+#include "render/SceneShading.h"
 
 namespace engine {
 class Animator;
@@ -147,21 +147,18 @@ private:
     bool HoldsRifle(const engine::Entity& character);
     Figure MakeFigure(const Node& node, const CharacterPose& local, const glm::mat4* pose,
                       bool leader) const;
+    // How the batch of `mesh` in `pass` is shaded.
+    static SceneShading::Variant VariantFor(Pass pass, int mesh);
     // Sorts the opaque instances of each mesh nearest first, so that the depth test spares the
     // pixels of the people hidden behind others.
     void SortNearFirst(const engine::Vec3& eye);
     void Upload();
 
-    GlProgram program_;
+    SceneShading shading_;
     MeshLibrary meshes_;
     Backdrop backdrop_;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
-    GLint uViewProjection_ = -1;
-    GLint uCameraPosition_ = -1;
-    GLint uGrid_ = -1;
-    GLint uSoftRing_ = -1;
-    GLint uShadow_ = -1;
     bool ready_ = false;
     bool warnedNotReady_ = false;
     float time_ = 0.0f;
