@@ -36,9 +36,17 @@ void MeshBuilder::Face(const engine::Vec3& normal, const engine::Vec3& u, const 
 
 void MeshBuilder::Lathe(const std::vector<ProfilePoint>& profile, int around,
                         const engine::Vec3& center, const engine::Vec2& stretch) {
-    const size_t base = m_.vertices.size();
     const auto n = static_cast<size_t>(around);
+    // Where each profile point's ring starts; a point on the axis (a pole) is one vertex, and
+    // the band next to it a fan of triangles rather than quads with a corner of no length.
+    std::vector<size_t> ring;
     for (const ProfilePoint& p : profile) {
+        ring.push_back(m_.vertices.size());
+        if (p.r == 0.0f) {
+            Vertex(center + engine::Vec3(0.0f, p.y, 0.0f),
+                   engine::Vec3(0.0f, p.ny < 0.0f ? -1.0f : 1.0f, 0.0f));
+            continue;
+        }
         for (int i = 0; i < around; ++i) {
             const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(around);
             const float c = std::cos(a);
@@ -48,22 +56,27 @@ void MeshBuilder::Lathe(const std::vector<ProfilePoint>& profile, int around,
                    glm::normalize(engine::Vec3(p.nr * c / stretch.x, p.ny, p.nr * s / stretch.y)));
         }
     }
-    for (size_t ring = 0; ring + 1 < profile.size(); ++ring) {
-        const ProfilePoint& lo = profile[ring];
-        const ProfilePoint& hi = profile[ring + 1];
+    for (size_t k = 0; k + 1 < profile.size(); ++k) {
+        const ProfilePoint& lo = profile[k];
+        const ProfilePoint& hi = profile[k + 1];
         if (lo.r == hi.r && lo.y == hi.y) {
             continue;  // a hard edge: no surface between the two copies
         }
         for (size_t i = 0; i < n; ++i) {
             const size_t j = (i + 1) % n;
-            Quad(base + ring * n + i, base + ring * n + j, base + (ring + 1) * n + j,
-                 base + (ring + 1) * n + i);
+            if (lo.r == 0.0f) {
+                Triangle(ring[k], ring[k + 1] + j, ring[k + 1] + i);
+            } else if (hi.r == 0.0f) {
+                Triangle(ring[k] + i, ring[k] + j, ring[k + 1]);
+            } else {
+                Quad(ring[k] + i, ring[k] + j, ring[k + 1] + j, ring[k + 1] + i);
+            }
         }
     }
 }
 
 void MeshBuilder::Block(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
-                        const engine::Vec3& top, const engine::Vec2& topHalf) {
+                        const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps) {
     using engine::Vec3;
     // Corners counter-clockwise seen from above: -x-z, +x-z, +x+z, -x+z.
     const Vec3 lo[4] = {bottom + Vec3(-bottomHalf.x, 0, -bottomHalf.y),
@@ -84,8 +97,12 @@ void MeshBuilder::Block(const engine::Vec3& bottom, const engine::Vec2& bottomHa
         }
         Quad(Vertex(a, n), Vertex(b, n), Vertex(c, n), Vertex(d, n));
     };
-    face(lo[0], lo[1], lo[2], lo[3]);
-    face(hi[0], hi[1], hi[2], hi[3]);
+    if (caps == kBothCaps || caps == kBottomCap) {
+        face(lo[0], lo[1], lo[2], lo[3]);
+    }
+    if (caps == kBothCaps || caps == kTopCap) {
+        face(hi[0], hi[1], hi[2], hi[3]);
+    }
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
         face(lo[i], lo[j], hi[j], hi[i]);
@@ -93,7 +110,7 @@ void MeshBuilder::Block(const engine::Vec3& bottom, const engine::Vec2& bottomHa
 }
 
 void MeshBuilder::SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
-                              const engine::Vec3& top, const engine::Vec2& topHalf) {
+                              const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps) {
     using engine::Vec3;
     // Corners as in Block: -x-z, +x-z, +x+z, -x+z, the bottom ones first. The normals lean
     // mostly sideways, so a tall block is lit like a limb rather than like a ball.
@@ -109,8 +126,12 @@ void MeshBuilder::SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bo
                                       glm::normalize(Vec3(sx[i], up, sz[i])));
         }
     }
-    Quad(c[0], c[1], c[2], c[3]);
-    Quad(c[4], c[5], c[6], c[7]);
+    if (caps == kBothCaps || caps == kBottomCap) {
+        Quad(c[0], c[1], c[2], c[3]);
+    }
+    if (caps == kBothCaps || caps == kTopCap) {
+        Quad(c[4], c[5], c[6], c[7]);
+    }
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
         Quad(c[i], c[j], c[4 + j], c[4 + i]);
