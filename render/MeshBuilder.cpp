@@ -138,6 +138,69 @@ void MeshBuilder::SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bo
     }
 }
 
+void MeshBuilder::SharedBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
+                              const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps) {
+    using engine::Vec3;
+    constexpr float sx[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    constexpr float sz[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    Vec3 p[8];
+    for (int i = 0; i < 4; ++i) {
+        p[i] = bottom + Vec3(sx[i] * bottomHalf.x, 0.0f, sz[i] * bottomHalf.y);
+        p[4 + i] = top + Vec3(sx[i] * topHalf.x, 0.0f, sz[i] * topHalf.y);
+    }
+    // Each face, its corners in order around it, and the corner that carries its normal: no
+    // two faces share that corner.
+    struct FaceCorners {
+        int corner[4];
+        int provoking;
+    };
+    const FaceCorners faces[6] = {
+        {{0, 1, 5, 4}, 1}, {{1, 2, 6, 5}, 2}, {{2, 3, 7, 6}, 6},
+        {{3, 0, 4, 7}, 7}, {{0, 1, 2, 3}, 0}, {{4, 5, 6, 7}, 4},
+    };
+    const Vec3 middle = 0.5f * (bottom + top);
+    Vec3 faceNormal[6];
+    Vec3 normal[8];
+    for (int k = 0; k < 6; ++k) {
+        const FaceCorners& f = faces[k];
+        const Vec3& a = p[f.corner[0]];
+        const Vec3 n =
+            glm::normalize(glm::cross(p[f.corner[2]] - a, p[f.corner[3]] - p[f.corner[1]]));
+        const Vec3 centre = 0.25f * (a + p[f.corner[1]] + p[f.corner[2]] + p[f.corner[3]]);
+        faceNormal[k] = glm::dot(n, centre - middle) < 0.0f ? -n : n;
+        normal[f.provoking] = faceNormal[k];
+    }
+    // The two corners no face takes its normal from carry one of their faces', so that every
+    // corner's normal points out of the block.
+    normal[3] = faceNormal[2];
+    normal[5] = faceNormal[0];
+    size_t c[8];
+    for (int i = 0; i < 8; ++i) {
+        c[i] = Vertex(p[i], normal[i]);
+    }
+    for (int k = 0; k < 6; ++k) {
+        if ((k == 4 && (caps == kTopCap || caps == kNoCaps)) ||
+            (k == 5 && (caps == kBottomCap || caps == kNoCaps))) {
+            continue;
+        }
+        const FaceCorners& f = faces[k];
+        int at = 0;
+        while (f.corner[at] != f.provoking) {
+            ++at;
+        }
+        // Both triangles end at the provoking corner, wound outward.
+        const int q1 = f.corner[(at + 1) % 4];
+        const int q2 = f.corner[(at + 2) % 4];
+        const int q3 = f.corner[(at + 3) % 4];
+        const Vec3& n = normal[f.provoking];
+        for (const auto& [x, y] : {std::pair{q1, q2}, std::pair{q2, q3}}) {
+            const bool outward =
+                glm::dot(glm::cross(p[y] - p[x], p[f.provoking] - p[x]), n) >= 0.0f;
+            Triangle(c[outward ? x : y], c[outward ? y : x], c[f.provoking]);
+        }
+    }
+}
+
 void AddBackFaces(MeshData& m) {
     const size_t n = m.vertices.size();
     const size_t triangles = m.indices.size();
@@ -160,7 +223,8 @@ void OrientOutward(MeshData& m) {
         const MeshVertex& c = m.vertices[m.indices[i + 2]];
         const engine::Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
         if (glm::dot(face, a.normal + b.normal + c.normal) < 0.0f) {
-            std::swap(m.indices[i + 1], m.indices[i + 2]);
+            // The last corner stays last: a flat-shaded face takes its normal from it.
+            std::swap(m.indices[i], m.indices[i + 1]);
         }
     }
 }

@@ -51,6 +51,12 @@ public:
     void SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
                      const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps = kBothCaps);
 
+    // The same block with eight shared corners and flat faces, for a flat-shading program that
+    // takes each triangle's normal (and colour) from its last corner: every face ends its two
+    // triangles at a corner of its own, which carries the face's normal.
+    void SharedBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
+                     const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps = kBothCaps);
+
 private:
     MeshData& m_;
     glm::vec4 paint_{1.0f};
@@ -60,7 +66,7 @@ private:
 // Adds the back of a flat shape: every vertex again with its normal flipped.
 void AddBackFaces(MeshData& m);
 // Turns every triangle to wind counter-clockwise around its vertices' mean normal, so the
-// generators need not care about the order of their corners.
+// generators need not care about the order of their corners; each keeps its last corner.
 void OrientOutward(MeshData& m);
 // The radius around the mesh's origin that holds all its vertices.
 float BoundingRadius(const MeshData& m);

@@ -47,7 +47,7 @@ std::vector<ProfilePoint> Ellipse(float from, float to, int steps, float rx, flo
 // behind it, a raised arm the end of its sleeve around the forearm.
 void Limbs(MeshBuilder& b, bool leader, bool far) {
     using Caps = MeshBuilder::Caps;
-    const auto block = far ? &MeshBuilder::SmoothBlock : &MeshBuilder::Block;
+    const auto block = far ? &MeshBuilder::SharedBlock : &MeshBuilder::Block;
     const float hx = kHipJoint.x;
     const float sx = kShoulderJoint.x;
     for (int side = -1; side <= 1; side += 2) {
@@ -153,16 +153,16 @@ MeshData BuildFarPerson() {
     // As the person's, the hips' top and the torso's bottom are inside each other; the hips',
     // the head's and the hair's undersides face the ground.
     b.Paint(kTrousers);
-    b.SmoothBlock(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.205f, 0.125f), Vec3(0.0f, 0.98f, 0.0f),
+    b.SharedBlock(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.205f, 0.125f), Vec3(0.0f, 0.98f, 0.0f),
                   Vec2(0.21f, 0.13f), Caps::kNoCaps);
     b.Paint(kTeam);
-    b.SmoothBlock(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.205f, 0.13f), Vec3(0.0f, 1.47f, 0.0f),
+    b.SharedBlock(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.205f, 0.13f), Vec3(0.0f, 1.47f, 0.0f),
                   Vec2(0.255f, 0.145f), Caps::kTopCap);
     b.Paint(kSkin);  // the head, the neck hidden under it
-    b.SmoothBlock(kHeadCenter + Vec3(0.0f, -0.18f, 0.0f), Vec2(0.12f, 0.13f),
+    b.SharedBlock(kHeadCenter + Vec3(0.0f, -0.18f, 0.0f), Vec2(0.12f, 0.13f),
                   kHeadCenter + Vec3(0.0f, 0.13f, 0.0f), Vec2(0.14f, 0.15f), Caps::kTopCap);
     b.Paint(kHair);  // over the top and the back
-    b.SmoothBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
+    b.SharedBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
                   kHeadCenter + Vec3(0.0f, 0.18f, -0.03f), Vec2(0.13f, 0.135f), Caps::kTopCap);
     Limbs(b, false, true);
     OrientOutward(m);

@@ -249,8 +249,9 @@ SceneShading::Variant SceneRenderer::VariantFor(Pass pass, int mesh) {
             return SceneShading::kShadowFx;
         case kPersonShape:
         case kLeaderShape:
-        case kPersonFarShape:
             return SceneShading::kPosed;
+        case kPersonFarShape:
+            return SceneShading::kPosedFlat;
         default:
             return SceneShading::kLit;
     }

@@ -26,8 +26,8 @@ layout(location = 9) in float aPart;  // which limb the vertex belongs to
 #endif
 uniform mat4 uViewProjection;
 out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
+FLAT out vec3 vNormal;
+FLAT out vec4 vColor;
 out vec3 vLocal;
 )";
 
@@ -83,12 +83,12 @@ void main() {
 const char* const kFragmentHead = R"(
 precision highp float;
 uniform vec3 uCameraPosition;
-in vec4 vColor;
+FLAT in vec4 vColor;
 #ifdef SHADOW
 in vec3 vLocal;
 #else
 in vec3 vWorld;
-in vec3 vNormal;
+FLAT in vec3 vNormal;
 #endif
 #ifdef SOFT_RING
 in vec3 vLocal;
@@ -156,6 +156,7 @@ struct VariantSource {
 constexpr std::array<VariantSource, SceneShading::kVariantCount> kVariants = {{
     {"scene (lit)", "", ""},
     {"scene (posed)", "#define POSED\n", ""},
+    {"scene (posed, flat)", "#define POSED\n#define FLAT flat\n", "#define FLAT flat\n"},
     {"scene (ground)", "", "#define GRID\n"},
     {"scene (soft ring)", "", "#define SOFT_RING\n"},
     {"scene (shadow)", "", "#define SHADOW\n"},
@@ -167,10 +168,14 @@ bool SceneShading::Init(std::string& error) {
     current_ = kVariantCount;
     for (size_t i = 0; i < programs_.size(); ++i) {
         const VariantSource& v = kVariants[i];
+        // FLAT, the interpolation of the normal and the colour, is empty (smooth) unless the
+        // variant defines it.
         const std::string vertex = std::string("#version 300 es\n") + v.vertexDefines +
-                                   FigureJointsGlsl() + kVertexHead + kVertexBody;
+                                   "#ifndef FLAT\n#define FLAT\n#endif\n" + FigureJointsGlsl() +
+                                   kVertexHead + kVertexBody;
         const std::string fragment = std::string("#version 300 es\n") + v.fragmentDefines +
-                                     kFragmentHead + LightingGlsl() + kFragmentBody;
+                                     "#ifndef FLAT\n#define FLAT\n#endif\n" + kFragmentHead +
+                                     LightingGlsl() + kFragmentBody;
         Program& p = programs_[i];
         if (!p.program.Build(v.name, vertex.c_str(), fragment.c_str(), error)) {
             return false;

@@ -19,6 +19,8 @@ public:
     enum Variant {
         kLit = 0,     // a rigid mesh: the sun, the sky and the haze
         kPosed,       // a person: the same, its legs and arms turned by the instance's pose
+        kPosedFlat,   // a far person: posed, each face flat in the colour and the normal of its
+                      // triangles' last corners (render/MeshBuilder.h SharedBlock)
         kGround,      // the floor: lit, with grid lines every 2 units, stronger every 10
         kSoftRingFx,  // the soft ring: lit, the quad cut to a ring with soft edges
         kShadowFx,    // a blob shadow: the disc darkens the ground, fading out to its rim
