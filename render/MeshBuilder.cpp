@@ -7,7 +7,18 @@
 namespace render {
 namespace {
 constexpr float kPi = 3.14159265358979f;
+
+// The corners of a block as Block lays them out: -x-z, +x-z, +x+z, -x+z, the bottom ones first.
+constexpr float kCornerX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+constexpr float kCornerZ[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+engine::Vec3 BlockCorner(int i, const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
+                         const engine::Vec3& top, const engine::Vec2& topHalf) {
+    const bool high = i >= 4;
+    const engine::Vec2& half = high ? topHalf : bottomHalf;
+    return (high ? top : bottom) +
+           engine::Vec3(kCornerX[i % 4] * half.x, 0.0f, kCornerZ[i % 4] * half.y);
 }
+}  // namespace
 
 size_t MeshBuilder::Vertex(const engine::Vec3& position, const engine::Vec3& normal) {
     m_.vertices.push_back({position, normal, paint_, part_});
@@ -112,19 +123,13 @@ void MeshBuilder::Block(const engine::Vec3& bottom, const engine::Vec2& bottomHa
 void MeshBuilder::SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
                               const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps) {
     using engine::Vec3;
-    // Corners as in Block: -x-z, +x-z, +x+z, -x+z, the bottom ones first. The normals lean
-    // mostly sideways, so a tall block is lit like a limb rather than like a ball.
-    constexpr float sx[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
-    constexpr float sz[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    // The normals lean mostly sideways, so a tall block is lit like a limb rather than like a
+    // ball.
     size_t c[8];
-    for (int level = 0; level < 2; ++level) {
-        const Vec3& at = level == 0 ? bottom : top;
-        const engine::Vec2& half = level == 0 ? bottomHalf : topHalf;
-        const float up = level == 0 ? -0.5f : 0.5f;
-        for (int i = 0; i < 4; ++i) {
-            c[level * 4 + i] = Vertex(at + Vec3(sx[i] * half.x, 0.0f, sz[i] * half.y),
-                                      glm::normalize(Vec3(sx[i], up, sz[i])));
-        }
+    for (int i = 0; i < 8; ++i) {
+        c[i] =
+            Vertex(BlockCorner(i, bottom, bottomHalf, top, topHalf),
+                   glm::normalize(Vec3(kCornerX[i % 4], i >= 4 ? 0.5f : -0.5f, kCornerZ[i % 4])));
     }
     if (caps == kBothCaps || caps == kBottomCap) {
         Quad(c[0], c[1], c[2], c[3]);
@@ -141,12 +146,9 @@ void MeshBuilder::SmoothBlock(const engine::Vec3& bottom, const engine::Vec2& bo
 void MeshBuilder::SharedBlock(const engine::Vec3& bottom, const engine::Vec2& bottomHalf,
                               const engine::Vec3& top, const engine::Vec2& topHalf, Caps caps) {
     using engine::Vec3;
-    constexpr float sx[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
-    constexpr float sz[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
     Vec3 p[8];
-    for (int i = 0; i < 4; ++i) {
-        p[i] = bottom + Vec3(sx[i] * bottomHalf.x, 0.0f, sz[i] * bottomHalf.y);
-        p[4 + i] = top + Vec3(sx[i] * topHalf.x, 0.0f, sz[i] * topHalf.y);
+    for (int i = 0; i < 8; ++i) {
+        p[i] = BlockCorner(i, bottom, bottomHalf, top, topHalf);
     }
     // Each face, its corners in order around it, and the corner that carries its normal: no
     // two faces share that corner.
