@@ -65,7 +65,7 @@ public:
     static constexpr float kWallStretch = 4.0f;
     // A crowd character whose figure would stand fewer pixels tall than this on the target is
     // drawn with the far meshes (render/PeopleMeshes.h), its helmet and rifle too.
-    static constexpr float kFarFigurePixels = 70.0f;
+    static constexpr float kFarFigurePixels = 90.0f;
     // Draw calls of every frame besides the instanced ones: the backdrop.
     static constexpr int kBackdropDrawCalls = 1;
     // Particles per burst beyond this are not drawn (a guard against a bad burstCount).
