@@ -81,8 +81,14 @@ bool SceneRenderer::Init(std::string& error) {
 
 SceneRenderer::ScriptKind SceneRenderer::KindOf(const engine::Script& script) {
     const std::type_info* type = &typeid(script);
+    // A few script types make up the crowd: the last ones met answer without a hash lookup.
+    KindSlot& slot = recentKinds_[(reinterpret_cast<uintptr_t>(type) >> 4) % recentKinds_.size()];
+    if (slot.type == type) {
+        return slot.kind;
+    }
     auto it = kinds_.find(type);
     if (it != kinds_.end()) {
+        slot = {type, it->second};
         return it->second;
     }
     ScriptKind kind = ScriptKind::Other;
@@ -96,6 +102,7 @@ SceneRenderer::ScriptKind SceneRenderer::KindOf(const engine::Script& script) {
         kind = ScriptKind::Box;
     }
     kinds_.emplace(type, kind);
+    slot = {type, kind};
     return kind;
 }
 
@@ -104,12 +111,8 @@ void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engi
     const float scale2 = std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
                                    glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
                                    glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))});
-    const float radius = meshes_.Get(mesh).radius * std::sqrt(scale2);
-    const glm::vec4 center(glm::vec3(model[3]), 1.0f);
-    for (const glm::vec4& plane : frustum_) {
-        if (glm::dot(plane, center) < -radius) {
-            return;
-        }
+    if (OutsideView(glm::vec3(model[3]), meshes_.Get(mesh).radius * std::sqrt(scale2))) {
+        return;
     }
     MeshInstance instance{model, c};
     if (pose != glm::vec4(0.0f)) {
@@ -117,6 +120,16 @@ void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engi
         instance.poseSin = glm::sin(pose);
     }
     buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(instance);
+}
+
+bool SceneRenderer::OutsideView(const engine::Vec3& center, float radius) const {
+    const glm::vec4 c(center, 1.0f);
+    for (const glm::vec4& plane : frustum_) {
+        if (glm::dot(plane, c) < -radius) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
@@ -302,7 +315,9 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
     node.scale = parent.scale * entity.LocalScale();
 
     const Collected found = Collect(entity, node);
-    if (found.hasMesh) {
+    if (outOfView_) {
+        // Only its particle bursts can reach into the view.
+    } else if (found.hasMesh) {
         PushRenderers(entity, node, found.box, pose);
     } else if (found.box != nullptr && !found.box->IsTrigger()) {
         PushWall(*found.box);
@@ -440,6 +455,20 @@ const engine::Animator* SceneRenderer::FindAnimator(const engine::Entity& entity
 void SceneRenderer::VisitPosed(const engine::Entity& entity, const Node& node,
                                const glm::mat4* pose, const engine::Animator* animator,
                                bool leader) {
+    // A figure wholly outside the view skips its pose and its parts; its children are still
+    // visited for the bursts they play, which fly out of it.
+    const float reach = kPersonHeight * kFigureReach * (leader ? kLeaderBuild : 1.0f) *
+                        std::max({node.scale.x, node.scale.y, node.scale.z});
+    if (!outOfView_ && OutsideView(node.position, reach)) {
+        outOfView_ = true;
+        for (const engine::Entity* child : entity.Children()) {
+            if (child->ActiveInHierarchy()) {
+                Visit(*child, node, pose);
+            }
+        }
+        outOfView_ = false;
+        return;
+    }
     const engine::AnimatorStateMachine* machine =
         animator != nullptr ? animator->Machine() : nullptr;
     PoseKind kind = PoseKind::Neutral;
