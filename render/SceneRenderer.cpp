@@ -183,7 +183,7 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
             glm::mat4 model =
                 glm::translate(glm::mat4(1.0f), f.feet + engine::Vec3(0.0f, lift, 0.0f));
             model = glm::scale(model, engine::Vec3(scale, 1.0f, scale));
-            Push(kOpaque, engine::MeshKind::Ring, model, colour);
+            Push(kOpaque, kFollowerRingShape, model, colour);
         }
     }
 

@@ -181,6 +181,7 @@ TEST(PeopleMeshes, EveryShapeIsSaneAndTheSolidOnesAreClosed) {
         {"far rifle", render::kRifleFarShape, Surface::kClosed},
         {"wall", render::kWallShape, Surface::kClosed},
         {"shadow", render::kShadowShape, Surface::kOpen},
+        {"follower ring", render::kFollowerRingShape, Surface::kOpen},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,9 +205,11 @@ TEST(PeopleMeshes, EveryShapeIsSaneAndTheSolidOnesAreClosed) {
             EXPECT_EQ(HolesSeenFromAboveAndAround(m), 0);
         }
     }
-    // The shadow is seen from above only.
-    for (const render::MeshVertex& v : render::BuildShape(render::kShadowShape).vertices) {
-        EXPECT_NEAR(v.normal.y, 1.0f, 1e-6f);
+    // The shadow and the follower's ring are seen from above only.
+    for (const int id : {render::kShadowShape, render::kFollowerRingShape}) {
+        for (const render::MeshVertex& v : render::BuildShape(id).vertices) {
+            EXPECT_NEAR(v.normal.y, 1.0f, 1e-6f);
+        }
     }
 }
 
