@@ -192,7 +192,6 @@ void SceneShading::Begin(const CameraView& camera) {
         p.viewSet = false;
     }
     current_ = kVariantCount;
-    switches_ = 0;
 }
 
 void SceneShading::Use(Variant variant) {
@@ -207,7 +206,6 @@ void SceneShading::Use(Variant variant) {
         p.viewSet = true;
     }
     current_ = variant;
-    ++switches_;
 }
 
 }  // namespace render

@@ -35,8 +35,6 @@ public:
     void Use(Variant variant);
     // Forgets the current program (after another pass has used its own).
     void Invalidate() { current_ = kVariantCount; }
-    // How many times the program changed since Begin.
-    int Switches() const { return switches_; }
 
 private:
     struct Program {
@@ -48,7 +46,6 @@ private:
     std::array<Program, kVariantCount> programs_;
     CameraView camera_;
     Variant current_ = kVariantCount;
-    int switches_ = 0;
 };
 
 }  // namespace render
