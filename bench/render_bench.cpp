@@ -11,6 +11,7 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "render/CameraView.h"
 #include "render/HudRenderer.h"
 #include "render/SceneRenderer.h"
+#include "render/Screenshot.h"
 #include "tests/render/GlContext.h"
 
 namespace {
@@ -117,6 +119,14 @@ void SceneDraw(benchmark::State& state) {
     const render::CameraView view =
         render::MainCameraView(scene, static_cast<float>(kWidth) / kHeight);
     const bool finish = state.range(1) != 0;
+    // For instruction counts (callgrind, docs/rendering.md): THRONG_BENCH_FRAMES frames are drawn
+    // before the measured ones, so that two runs differing only in it differ by those frames.
+    if (const char* frames = std::getenv("THRONG_BENCH_FRAMES")) {
+        for (int i = std::atoi(frames); i > 0; --i) {
+            renderer.Draw(scene, view, kWidth, kHeight);
+            glFinish();
+        }
+    }
     for (auto _ : state) {
         renderer.Draw(scene, view, kWidth, kHeight);
         if (finish) {
@@ -125,6 +135,18 @@ void SceneDraw(benchmark::State& state) {
     }
     if (!finish) {
         glFinish();
+    }
+    // THRONG_BENCH_SHOT=DIR saves the last frame of each single-sampled case there as a PNG, to
+    // look at what was measured.
+    const char* shots = std::getenv("THRONG_BENCH_SHOT");
+    if (shots != nullptr && state.range(3) == 0) {
+        const std::string name =
+            std::to_string(state.range(0)) + (state.range(2) != 0 ? "_overview.png" : "_level.png");
+        if (!render::Screenshot::Capture(std::filesystem::path(shots) / name, kWidth, kHeight,
+                                         error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
     }
     const render::RenderStats& stats = renderer.Stats();
     state.counters["draw_calls"] = stats.drawCalls;

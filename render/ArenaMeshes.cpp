@@ -100,22 +100,21 @@ MeshData BuildWall() {
 }
 
 MeshData BuildShadow() {
-    // A disc of kShadowSides sides around the shader's round shadow (radius 0.5), so that no
-    // pixel beyond the circle's bounding polygon is blended.
-    constexpr int kShadowSides = 12;
+    // A polygon of kShadowSides sides around the shader's round shadow (radius 0.5), so that no
+    // pixel beyond the circle's bounding polygon is blended; a fan from its first corner, the
+    // fewest triangles that cover it.
+    constexpr int kShadowSides = 8;
     constexpr float kPi = 3.14159265358979f;
     const float corner = 0.5f / std::cos(kPi / kShadowSides);
     MeshData m;
     MeshBuilder b(m);
     const Vec3 up(0.0f, 1.0f, 0.0f);
-    const size_t center = b.Vertex(Vec3(0.0f), up);
     for (int i = 0; i < kShadowSides; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / kShadowSides;
         b.Vertex(corner * Vec3(std::cos(a), 0.0f, std::sin(a)), up);
     }
-    for (int i = 0; i < kShadowSides; ++i) {
-        b.Triangle(center, center + 1 + static_cast<size_t>(i),
-                   center + 1 + static_cast<size_t>((i + 1) % kShadowSides));
+    for (size_t i = 1; i + 1 < static_cast<size_t>(kShadowSides); ++i) {
+        b.Triangle(0, i, i + 1);
     }
     OrientOutward(m);
     return m;

@@ -121,6 +121,12 @@ MeshData BuildShape(int id) {
             return BuildFarHelmet();
         case kRifleFarShape:
             return BuildFarRifle();
+        case kFollowerRingShape: {
+            MeshData m;
+            MeshBuilder(m).Lathe({{0.4f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 1.0f}}, kAround);
+            OrientOutward(m);
+            return m;
+        }
         case kWallShape:
             return BuildWall();
         case kShadowShape:

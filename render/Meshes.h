@@ -1,10 +1,10 @@
 #pragma once
 // The unit primitives every mesh renderer draws (docs/ui-model.md gives their dimensions) and the
 // renderer's own shapes drawn in their place (people, their helmets, rifles and crowns, base pads,
-// gate frames, walls, blob shadows; docs/rendering.md), built once on the CPU and uploaded once.
-// Each GPU mesh has its own vertex array whose attributes 2..7 and 10 are per-instance (a model
-// matrix in four columns, a colour and the limbs' pose) read from a buffer the caller points them
-// at before each instanced draw.
+// gate frames, walls, follower rings, blob shadows; docs/rendering.md), built once on the CPU and
+// uploaded once. Each GPU mesh has its own vertex array whose attributes 2..7 and 10 are
+// per-instance (a model matrix in four columns, a colour and the limbs' pose) read from a buffer
+// the caller points them at before each instanced draw.
 #include <GLES3/gl3.h>
 
 #include <array>
@@ -33,6 +33,7 @@ enum ShapeId : int {
     kHelmetFarShape,                // the helmet likewise
     kRifleFarShape,                 // the rifle likewise
     kWallShape,                     // a stretch of wall between two posts, in the unit box
+    kFollowerRingShape,             // the unit ring's upper face alone: lies on the ground
     kShadowShape,                   // a disc in the XZ plane, facing +Y
 };
 constexpr int kMeshCount = static_cast<int>(kShadowShape) + 1;

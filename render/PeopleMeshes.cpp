@@ -41,9 +41,13 @@ std::vector<ProfilePoint> Ellipse(float from, float to, int steps, float rx, flo
     return p;
 }
 
-// The legs and arms; `far` builds each part as a smooth block (the far person).
+// The legs and arms; `far` builds each part as a smooth block (the far person). The ends that
+// lie inside the next part (a leg's top in the hips, its foot in the boot, the forearm's top in
+// the sleeve) are left out. The soles and the sleeves' ends stay: a swinging leg shows its sole
+// behind it, a raised arm the end of its sleeve around the forearm.
 void Limbs(MeshBuilder& b, bool leader, bool far) {
-    const auto block = far ? &MeshBuilder::SmoothBlock : &MeshBuilder::Block;
+    using Caps = MeshBuilder::Caps;
+    const auto block = far ? &MeshBuilder::SharedBlock : &MeshBuilder::Block;
     const float hx = kHipJoint.x;
     const float sx = kShoulderJoint.x;
     for (int side = -1; side <= 1; side += 2) {
@@ -52,35 +56,38 @@ void Limbs(MeshBuilder& b, bool leader, bool far) {
         const float arm = side < 0 ? kLeftArmPart : kRightArmPart;
         b.Paint(kTrousers, leg);
         (b.*block)(Vec3(s * hx, 0.10f, 0.0f), Vec2(0.07f, 0.08f), Vec3(s * hx, 0.92f, 0.0f),
-                   Vec2(0.09f, 0.105f));
+                   Vec2(0.09f, 0.105f), Caps::kNoCaps);
         b.Paint(kBoots, leg);
         (b.*block)(Vec3(s * hx, 0.0f, 0.035f), Vec2(0.075f, 0.135f), Vec3(s * hx, 0.14f, 0.02f),
-                   Vec2(0.072f, 0.11f));
+                   Vec2(0.072f, 0.11f), Caps::kBothCaps);
         b.Paint(kTeam, arm);  // the sleeve
         (b.*block)(Vec3(s * sx, 1.04f, 0.0f), Vec2(0.062f, 0.065f), Vec3(s * sx, 1.46f, 0.0f),
-                   Vec2(0.08f, 0.085f));
+                   Vec2(0.08f, 0.085f), Caps::kBothCaps);
         b.Paint(kSkin, arm);  // the hand and forearm
         (b.*block)(Vec3(s * sx, 0.80f, 0.0f), Vec2(0.05f, 0.055f), Vec3(s * sx, 1.05f, 0.0f),
-                   Vec2(0.055f, 0.058f));
+                   Vec2(0.055f, 0.058f), Caps::kBottomCap);
         if (leader) {
             b.Paint(kGold, arm);  // a shoulder pad
             (b.*block)(Vec3(s * sx, 1.38f, 0.0f), Vec2(0.1f, 0.1f), Vec3(s * sx, 1.50f, 0.0f),
-                       Vec2(0.085f, 0.09f));
+                       Vec2(0.085f, 0.09f), Caps::kBothCaps);
         }
     }
 }
 
 // A helmet of `steps` rings from the top down to the rim and `around` sides: from the top down to
-// the rim, out over a brim, and the underside closing the shell.
-MeshData HelmetOf(int steps, int around) {
+// the rim, out over a brim, and (`underside`) the underside closing the shell, which only an eye
+// below the brim sees between it and the head.
+MeshData HelmetOf(int steps, int around, bool underside) {
     MeshData m;
     MeshBuilder b(m);
     const float r = kHeadRadius * 1.22f;
     std::vector<ProfilePoint> p = Ellipse(90.0f, 0.0f, steps, r, r * 0.95f);
     const glm::vec2 lip = glm::normalize(glm::vec2(0.3f, 1.0f));
     p.push_back({r + 0.03f, -0.01f, lip.x, lip.y});
-    p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
-    p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
+    if (underside) {
+        p.push_back({r + 0.03f, -0.01f, 0.0f, -1.0f});
+        p.push_back({0.0f, -0.01f, 0.0f, -1.0f});
+    }
     b.Lathe(p, around, kHeadCenter + Vec3(0.0f, 0.02f, 0.0f));
     OrientOutward(m);
     return m;
@@ -103,27 +110,26 @@ std::string FigureJointsGlsl() {
 }
 
 MeshData BuildPerson(bool leader) {
+    using Caps = MeshBuilder::Caps;
     MeshData m;
     MeshBuilder b(m);
+    // The hips' top lies inside the torso, the torso's bottom inside the hips, the neck's ends
+    // inside the torso and the head: none is built.
     b.Paint(kTrousers);  // hips
     b.Block(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.2f, 0.12f), Vec3(0.0f, 0.98f, 0.0f),
-            Vec2(0.205f, 0.125f));
+            Vec2(0.205f, 0.125f), Caps::kBottomCap);
     b.Paint(kTeam);  // torso, wider at the shoulders
     b.Block(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.2f, 0.125f), Vec3(0.0f, 1.46f, 0.0f),
-            Vec2(0.25f, 0.14f));
+            Vec2(0.25f, 0.14f), Caps::kTopCap);
     b.Paint(kSkin);
     b.Block(Vec3(0.0f, 1.42f, 0.0f), Vec2(0.06f, 0.06f), Vec3(0.0f, 1.56f, 0.0f),
-            Vec2(0.055f, 0.055f));
+            Vec2(0.055f, 0.055f), Caps::kNoCaps);
     b.Lathe(Ellipse(-90.0f, 90.0f, 6, kHeadRadius, kHeadRadius * 1.07f), 8, kHeadCenter);
-    // Hair over the top and back of the head, a little out from the skin: a cap closed by a
-    // disc inside the head.
+    // Hair over the top and back of the head, a little out from the skin: a cap open at its
+    // rim, where the head fills it.
     b.Paint(kHair);
-    std::vector<ProfilePoint> hair =
-        Ellipse(90.0f, 15.0f, 3, kHeadRadius * 1.08f, kHeadRadius * 1.14f);
-    const ProfilePoint rim = hair.back();
-    hair.push_back({rim.r, rim.y, 0.0f, -1.0f});
-    hair.push_back({0.0f, rim.y, 0.0f, -1.0f});
-    b.Lathe(hair, 8, kHeadCenter + Vec3(0.0f, 0.0f, -0.02f));
+    b.Lathe(Ellipse(90.0f, 15.0f, 3, kHeadRadius * 1.08f, kHeadRadius * 1.14f), 8,
+            kHeadCenter + Vec3(0.0f, 0.0f, -0.02f));
     // ... and down the back of the head to the neck.
     b.Block(kHeadCenter + Vec3(0.0f, -0.12f, -0.1f), Vec2(0.11f, 0.05f),
             kHeadCenter + Vec3(0.0f, 0.1f, -0.11f), Vec2(0.14f, 0.06f));
@@ -141,27 +147,30 @@ MeshData BuildPerson(bool leader) {
 }
 
 MeshData BuildFarPerson() {
+    using Caps = MeshBuilder::Caps;
     MeshData m;
     MeshBuilder b(m);
+    // As the person's, the hips' top and the torso's bottom are inside each other; the hips',
+    // the head's and the hair's undersides face the ground.
     b.Paint(kTrousers);
-    b.SmoothBlock(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.205f, 0.125f), Vec3(0.0f, 0.98f, 0.0f),
-                  Vec2(0.21f, 0.13f));
+    b.SharedBlock(Vec3(0.0f, 0.78f, 0.0f), Vec2(0.205f, 0.125f), Vec3(0.0f, 0.98f, 0.0f),
+                  Vec2(0.21f, 0.13f), Caps::kNoCaps);
     b.Paint(kTeam);
-    b.SmoothBlock(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.205f, 0.13f), Vec3(0.0f, 1.47f, 0.0f),
-                  Vec2(0.255f, 0.145f));
+    b.SharedBlock(Vec3(0.0f, 0.95f, 0.0f), Vec2(0.205f, 0.13f), Vec3(0.0f, 1.47f, 0.0f),
+                  Vec2(0.255f, 0.145f), Caps::kTopCap);
     b.Paint(kSkin);  // the head, the neck hidden under it
-    b.SmoothBlock(kHeadCenter + Vec3(0.0f, -0.18f, 0.0f), Vec2(0.12f, 0.13f),
-                  kHeadCenter + Vec3(0.0f, 0.13f, 0.0f), Vec2(0.14f, 0.15f));
+    b.SharedBlock(kHeadCenter + Vec3(0.0f, -0.18f, 0.0f), Vec2(0.12f, 0.13f),
+                  kHeadCenter + Vec3(0.0f, 0.13f, 0.0f), Vec2(0.14f, 0.15f), Caps::kTopCap);
     b.Paint(kHair);  // over the top and the back
-    b.SmoothBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
-                  kHeadCenter + Vec3(0.0f, 0.18f, -0.03f), Vec2(0.13f, 0.135f));
+    b.SharedBlock(kHeadCenter + Vec3(0.0f, 0.06f, -0.025f), Vec2(0.165f, 0.16f),
+                  kHeadCenter + Vec3(0.0f, 0.18f, -0.03f), Vec2(0.13f, 0.135f), Caps::kTopCap);
     Limbs(b, false, true);
     OrientOutward(m);
     return m;
 }
 
 MeshData BuildFarHelmet() {
-    return HelmetOf(2, 6);
+    return HelmetOf(2, 6, false);
 }
 
 MeshData BuildFarRifle() {
@@ -180,7 +189,7 @@ MeshData BuildFarRifle() {
 }
 
 MeshData BuildHelmet() {
-    return HelmetOf(4, 10);
+    return HelmetOf(4, 10, true);
 }
 
 MeshData BuildRifle() {

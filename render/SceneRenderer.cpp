@@ -5,7 +5,6 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <glm/gtc/type_ptr.hpp>
 #include <tuple>
 
 #include "engine/anim/Animator.h"
@@ -23,132 +22,6 @@
 
 namespace render {
 namespace {
-
-const char* const kVertexHead = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
-layout(location = 6) in vec4 aColor;
-// A person's limbs (render/CharacterPose.h): the cosines and sines of the left leg's swing, the
-// right and the left arm's swing and the left arm's turn inward.
-layout(location = 7) in vec4 aPoseCos;
-layout(location = 10) in vec4 aPoseSin;
-layout(location = 8) in vec4 aPaint;  // the vertex's own colour and its share of aColor
-layout(location = 9) in float aPart;  // which limb the vertex belongs to
-uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vLocal;
-)";
-
-const char* const kVertexBody = R"(
-// Turns `v` by the angle whose cosine and sine are `cs`.
-vec2 Turn(vec2 v, vec2 cs) {
-    return vec2(v.x * cs.x - v.y * cs.y, v.x * cs.y + v.y * cs.x);
-}
-
-void main() {
-    // One limb per vertex: the joint it turns about, its turn out to the side (in x, y) and then
-    // forward (in z, y). Rigid vertices (every mesh but a person's) skip the turns, picked by
-    // selects rather than indexed arrays, which a software rasteriser runs slowly per vertex.
-    int part = int(aPart + 0.5);
-    vec3 position = aPosition;
-    vec3 normal = aNormal;
-    if (part != 0) {
-        bool leg = part <= 2;
-        bool left = part == 1 || part == 3;
-        vec3 joint = leg ? (left ? kHipLeft : kHipRight) : (left ? kShoulderLeft : kShoulderRight);
-        vec2 pitch = leg ? vec2(aPoseCos.x, left ? aPoseSin.x : -aPoseSin.x)
-                         : (left ? vec2(aPoseCos.z, aPoseSin.z) : vec2(aPoseCos.y, aPoseSin.y));
-        vec2 roll = leg ? vec2(1.0, 0.0)
-                        : (left ? vec2(aPoseCos.w, aPoseSin.w)
-                                : vec2(cos(kRightArmRoll), sin(kRightArmRoll)));
-        vec3 r = aPosition - joint;
-        r.xy = Turn(r.xy, roll);
-        normal.xy = Turn(normal.xy, roll);
-        r.zy = Turn(r.zy, pitch);
-        normal.zy = Turn(normal.zy, pitch);
-        position = joint + r;
-    }
-    vLocal = aPosition;
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(position, 1.0);
-    // Model matrices are rotation times scale, so dividing by the squared column lengths gives
-    // the inverse transpose for the normals without a per-instance normal matrix.
-    mat3 m = mat3(model);
-    vec3 inv = vec3(1.0 / max(dot(m[0], m[0]), 1e-8), 1.0 / max(dot(m[1], m[1]), 1e-8),
-                    1.0 / max(dot(m[2], m[2]), 1e-8));
-    vNormal = m * (normal * inv);
-    vWorld = world.xyz;
-    vec4 tint = clamp(aColor, 0.0, 1.0);
-    vColor = vec4(mix(aPaint.rgb, aPaint.rgb * tint.rgb, aPaint.a), tint.a);
-    gl_Position = uViewProjection * world;
-}
-)";
-
-const char* const kFragmentHead = R"(#version 300 es
-precision highp float;
-uniform vec3 uCameraPosition;
-uniform float uGrid;      // 1 on the floor: grid lines every 2 units, stronger every 10
-uniform float uSoftRing;  // 1 for the soft ring: the quad shows a ring with soft edges
-uniform float uShadow;    // 1 for a blob shadow: the square shows a dark disc fading out
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vLocal;
-out vec4 fragColor;
-)";
-
-const char* const kFragmentBody = R"(
-const float kSoftRingFill = 0.2;  // the fill's share of the band's opacity
-
-// The soft ring's coverage at a point of its quad: a band at the rim in the full colour, soft on
-// both sides, and a faint fill inside it so the covered ground reads as one area; nothing beyond
-// the rim, so the quad's corners never show.
-float SoftRing(vec2 p) {
-    float r = length(p) * 2.0;  // 0 at the centre, 1 on the rim
-    float edge = max(fwidth(r), 1e-4);
-    float outside = smoothstep(1.0 - 0.06 - edge, 1.0, r);
-    float band = smoothstep(0.62, 0.84, r);
-    return (kSoftRingFill + (1.0 - kSoftRingFill) * band) * (1.0 - outside);
-}
-
-float GridLine(vec2 p, float step) {
-    vec2 c = p / step;
-    vec2 d = abs(fract(c - 0.5) - 0.5) / max(fwidth(c), vec2(1e-4));
-    return 1.0 - min(min(d.x, d.y), 1.0);
-}
-
-void main() {
-    if (uShadow > 0.5) {
-        // Evenly dark under the feet, fading out over the outer half to nothing at the rim.
-        float r = length(vLocal.xz) * 2.0;
-        float fade = 1.0 - smoothstep(0.45, 1.0, r);
-        fragColor = vec4(0.0, 0.0, 0.0, clamp(vColor.a, 0.0, 1.0) * fade);
-        return;
-    }
-    vec3 n = normalize(vNormal);
-    vec3 albedo = clamp(vColor.rgb, 0.0, 1.0);
-    albedo *= albedo;  // to linear light (gamma 2)
-    if (uGrid > 0.5) {
-        float line = max(GridLine(vWorld.xz, 2.0) * 0.5, GridLine(vWorld.xz, 10.0));
-        albedo *= 1.0 + 0.35 * line;
-    }
-    vec3 toEye = uCameraPosition - vWorld;
-    float edge = 1.0 - max(dot(n, normalize(toEye)), 0.0);
-    float rim = edge * edge * edge * 0.18;
-    vec3 lit = Hazed(SunLit(albedo, n) + vec3(rim), length(toEye));
-    float alpha = clamp(vColor.a, 0.0, 1.0);
-    if (uSoftRing > 0.5) {
-        alpha *= SoftRing(vLocal.xy);
-    }
-    fragColor = vec4(sqrt(lit), alpha);
-}
-)";
 
 // Low-discrepancy hash of a burst's particle: stable across frames, new for each play.
 uint32_t Hash(uint32_t x) {
@@ -193,9 +66,7 @@ bool SceneRenderer::Init(std::string& error) {
         error = "SceneRenderer: no current GL context";
         return false;
     }
-    const std::string vertex = std::string(kVertexHead) + FigureJointsGlsl() + kVertexBody;
-    const std::string fragment = std::string(kFragmentHead) + LightingGlsl() + kFragmentBody;
-    if (!program_.Build("scene", vertex.c_str(), fragment.c_str(), error)) {
+    if (!shading_.Init(error)) {
         return false;
     }
     if (!meshes_.Init(error) || !backdrop_.Init(error)) {
@@ -204,19 +75,20 @@ bool SceneRenderer::Init(std::string& error) {
     if (instanceBuffer_ == 0) {
         glGenBuffers(1, &instanceBuffer_);
     }
-    uViewProjection_ = program_.Uniform("uViewProjection");
-    uCameraPosition_ = program_.Uniform("uCameraPosition");
-    uGrid_ = program_.Uniform("uGrid");
-    uSoftRing_ = program_.Uniform("uSoftRing");
-    uShadow_ = program_.Uniform("uShadow");
     ready_ = true;
     return true;
 }
 
 SceneRenderer::ScriptKind SceneRenderer::KindOf(const engine::Script& script) {
     const std::type_info* type = &typeid(script);
+    // A few script types make up the crowd: the last ones met answer without a hash lookup.
+    KindSlot& slot = recentKinds_[(reinterpret_cast<uintptr_t>(type) >> 4) % recentKinds_.size()];
+    if (slot.type == type) {
+        return slot.kind;
+    }
     auto it = kinds_.find(type);
     if (it != kinds_.end()) {
+        slot = {type, it->second};
         return it->second;
     }
     ScriptKind kind = ScriptKind::Other;
@@ -230,6 +102,7 @@ SceneRenderer::ScriptKind SceneRenderer::KindOf(const engine::Script& script) {
         kind = ScriptKind::Box;
     }
     kinds_.emplace(type, kind);
+    slot = {type, kind};
     return kind;
 }
 
@@ -238,12 +111,8 @@ void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engi
     const float scale2 = std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
                                    glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
                                    glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))});
-    const float radius = meshes_.Get(mesh).radius * std::sqrt(scale2);
-    const glm::vec4 center(glm::vec3(model[3]), 1.0f);
-    for (const glm::vec4& plane : frustum_) {
-        if (glm::dot(plane, center) < -radius) {
-            return;
-        }
+    if (OutsideView(glm::vec3(model[3]), meshes_.Get(mesh).radius * std::sqrt(scale2))) {
+        return;
     }
     MeshInstance instance{model, c};
     if (pose != glm::vec4(0.0f)) {
@@ -251,6 +120,16 @@ void SceneRenderer::Push(Pass pass, int mesh, const glm::mat4& model, const engi
         instance.poseSin = glm::sin(pose);
     }
     buckets_[static_cast<size_t>(pass * kMeshCount + mesh)].push_back(instance);
+}
+
+bool SceneRenderer::OutsideView(const engine::Vec3& center, float radius) const {
+    const glm::vec4 c(center, 1.0f);
+    for (const glm::vec4& plane : frustum_) {
+        if (glm::dot(plane, c) < -radius) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, int widthPx,
@@ -304,7 +183,7 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
             glm::mat4 model =
                 glm::translate(glm::mat4(1.0f), f.feet + engine::Vec3(0.0f, lift, 0.0f));
             model = glm::scale(model, engine::Vec3(scale, 1.0f, scale));
-            Push(kOpaque, engine::MeshKind::Ring, model, colour);
+            Push(kOpaque, kFollowerRingShape, model, colour);
         }
     }
 
@@ -317,9 +196,7 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Upload();
 
-    glUseProgram(program_.Id());
-    glUniformMatrix4fv(uViewProjection_, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
-    glUniform3fv(uCameraPosition_, 1, glm::value_ptr(camera.position));
+    shading_.Begin(camera);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -330,13 +207,12 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
 
     size_t first = 0;
     for (int pass = 0; pass < kPassCount; ++pass) {
-        glUniform1f(uGrid_, pass == kFloor ? 1.0f : 0.0f);
         if (pass == kShadow) {
             // The sky and the meadow fill what the solid passes left; the shadows then darken
             // the ground, lifted toward the eye so that they never fight with it.
             backdrop_.Draw(camera);
             stats_.drawCalls += kBackdropDrawCalls;
-            glUseProgram(program_.Id());
+            shading_.Invalidate();
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
             glDepthMask(GL_FALSE);
@@ -354,9 +230,7 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
                 continue;
             }
             const MeshLibrary::GpuMesh& mesh = meshes_.Get(k);
-            glUniform1f(uSoftRing_,
-                        k == static_cast<int>(engine::MeshKind::SoftRing) ? 1.0f : 0.0f);
-            glUniform1f(uShadow_, k == kShadowShape ? 1.0f : 0.0f);
+            shading_.Use(VariantFor(static_cast<Pass>(pass), k));
             glBindVertexArray(mesh.vertexArray);
             MeshLibrary::BindInstances(instanceBuffer_, first);
             const auto count = static_cast<GLsizei>(bucket.size());
@@ -375,6 +249,25 @@ void SceneRenderer::Draw(const engine::Scene& scene, const CameraView& camera, i
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+}
+
+SceneShading::Variant SceneRenderer::VariantFor(Pass pass, int mesh) {
+    if (pass == kFloor) {
+        return SceneShading::kGround;
+    }
+    switch (mesh) {
+        case static_cast<int>(engine::MeshKind::SoftRing):
+            return SceneShading::kSoftRingFx;
+        case kShadowShape:
+            return SceneShading::kShadowFx;
+        case kPersonShape:
+        case kLeaderShape:
+            return SceneShading::kPosed;
+        case kPersonFarShape:
+            return SceneShading::kPosedFlat;
+        default:
+            return SceneShading::kLit;
+    }
 }
 
 void SceneRenderer::SortNearFirst(const engine::Vec3& eye) {
@@ -422,7 +315,9 @@ void SceneRenderer::Visit(const engine::Entity& entity, const Node& parent, cons
     node.scale = parent.scale * entity.LocalScale();
 
     const Collected found = Collect(entity, node);
-    if (found.hasMesh) {
+    if (outOfView_) {
+        // Only its particle bursts can reach into the view.
+    } else if (found.hasMesh) {
         PushRenderers(entity, node, found.box, pose);
     } else if (found.box != nullptr && !found.box->IsTrigger()) {
         PushWall(*found.box);
@@ -560,6 +455,20 @@ const engine::Animator* SceneRenderer::FindAnimator(const engine::Entity& entity
 void SceneRenderer::VisitPosed(const engine::Entity& entity, const Node& node,
                                const glm::mat4* pose, const engine::Animator* animator,
                                bool leader) {
+    // A figure wholly outside the view skips its pose and its parts; its children are still
+    // visited for the bursts they play, which fly out of it.
+    const float reach = kPersonHeight * kFigureReach * (leader ? kLeaderBuild : 1.0f) *
+                        std::max({node.scale.x, node.scale.y, node.scale.z});
+    if (!outOfView_ && OutsideView(node.position, reach)) {
+        outOfView_ = true;
+        for (const engine::Entity* child : entity.Children()) {
+            if (child->ActiveInHierarchy()) {
+                Visit(*child, node, pose);
+            }
+        }
+        outOfView_ = false;
+        return;
+    }
     const engine::AnimatorStateMachine* machine =
         animator != nullptr ? animator->Machine() : nullptr;
     PoseKind kind = PoseKind::Neutral;

@@ -19,10 +19,10 @@
 #include "render/Backdrop.h"
 #include "render/CameraView.h"
 #include "render/CharacterPose.h"
-#include "render/GlProgram.h"
 #include "render/Juice.h"
 #include "render/Meshes.h"
 #include "render/RenderStats.h"
+#include "render/SceneShading.h"
 
 namespace engine {
 class Animator;
@@ -65,7 +65,10 @@ public:
     static constexpr float kWallStretch = 4.0f;
     // A crowd character whose figure would stand fewer pixels tall than this on the target is
     // drawn with the far meshes (render/PeopleMeshes.h), its helmet and rifle too.
-    static constexpr float kFarFigurePixels = 70.0f;
+    static constexpr float kFarFigurePixels = 90.0f;
+    // Everything a posed figure draws (its limbs thrown up, lying in its fall, what it holds and
+    // wears, its shadow) lies within this many times its height of its feet.
+    static constexpr float kFigureReach = 1.4f;
     // Draw calls of every frame besides the instanced ones: the backdrop.
     static constexpr int kBackdropDrawCalls = 1;
     // Particles per burst beyond this are not drawn (a guard against a bad burstCount).
@@ -128,6 +131,8 @@ private:
     // `count` tumbling boxes flung from `origin`, `t` seconds into a burst of `duration`.
     void PushBurst(const engine::Vec3& origin, const engine::Color& color, float t, float duration,
                    int count, uint32_t seed);
+    // Whether the sphere lies wholly outside this frame's view.
+    bool OutsideView(const engine::Vec3& center, float radius) const;
     // Adds an instance unless its bounding sphere is outside the view.
     void Push(Pass pass, int mesh, const glm::mat4& model, const engine::Color& c,
               const glm::vec4& pose = glm::vec4(0.0f));
@@ -147,21 +152,18 @@ private:
     bool HoldsRifle(const engine::Entity& character);
     Figure MakeFigure(const Node& node, const CharacterPose& local, const glm::mat4* pose,
                       bool leader) const;
+    // How the batch of `mesh` in `pass` is shaded.
+    static SceneShading::Variant VariantFor(Pass pass, int mesh);
     // Sorts the opaque instances of each mesh nearest first, so that the depth test spares the
     // pixels of the people hidden behind others.
     void SortNearFirst(const engine::Vec3& eye);
     void Upload();
 
-    GlProgram program_;
+    SceneShading shading_;
     MeshLibrary meshes_;
     Backdrop backdrop_;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
-    GLint uViewProjection_ = -1;
-    GLint uCameraPosition_ = -1;
-    GLint uGrid_ = -1;
-    GLint uSoftRing_ = -1;
-    GLint uShadow_ = -1;
     bool ready_ = false;
     bool warnedNotReady_ = false;
     float time_ = 0.0f;
@@ -173,6 +175,13 @@ private:
     std::array<std::vector<MeshInstance>, kPassCount * kMeshCount> buckets_;
     // The person whose parts are being visited, if any.
     const Figure* figure_ = nullptr;
+    // Visiting the parts of a figure outside the view: nothing of them is drawn.
+    bool outOfView_ = false;
+    struct KindSlot {
+        const std::type_info* type = nullptr;
+        ScriptKind kind = ScriptKind::Other;
+    };
+    std::array<KindSlot, 16> recentKinds_{};
     // What each script type is to the renderer, decided once per type.
     std::unordered_map<const std::type_info*, ScriptKind> kinds_;
     RenderStats stats_;

@@ -1,6 +1,7 @@
 #pragma once
 // Checks every generated mesh must pass: whole triangles with indices in range, each wound
-// counter-clockwise around its vertices' normal (seen from outside).
+// counter-clockwise around its last vertex's normal (seen from outside): the normal a smooth
+// face is close to at every corner, and the one a flat-shaded face takes.
 #include <gtest/gtest.h>
 
 #include "render/Meshes.h"
@@ -16,7 +17,7 @@ inline void ExpectTrianglesFaceOut(const render::MeshData& m) {
         const engine::Vec3 a = m.vertices[m.indices[i]].position;
         const engine::Vec3 face = glm::cross(m.vertices[m.indices[i + 1]].position - a,
                                              m.vertices[m.indices[i + 2]].position - a);
-        EXPECT_GE(glm::dot(face, m.vertices[m.indices[i]].normal), -1e-6f)
+        EXPECT_GE(glm::dot(face, m.vertices[m.indices[i + 2]].normal), -1e-6f)
             << "triangle " << i / 3 << " winds inward";
     }
 }

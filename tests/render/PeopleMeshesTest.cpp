@@ -53,27 +53,135 @@ bool Closed(const render::MeshData& m, std::string& why) {
     return true;
 }
 
+// The mesh with a person's limbs turned as the scene's vertex shader turns them (render/
+// PeopleMeshes.h): about the hip and shoulder joints, out to the side and then forward, by the
+// angles of CharacterPose::limbs.
+render::MeshData Posed(const render::MeshData& rest, const glm::vec4& limbs) {
+    render::MeshData m = rest;
+    auto turn = [](float& a, float& b, float angle) {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        const float x = a * c - b * s;
+        b = a * s + b * c;
+        a = x;
+    };
+    for (render::MeshVertex& v : m.vertices) {
+        const int part = static_cast<int>(v.part);
+        if (part == render::kRigidPart) {
+            continue;
+        }
+        const bool leg = part <= render::kRightLegPart;
+        const bool left = part == render::kLeftLegPart || part == render::kLeftArmPart;
+        const render::FigureJoint j = leg ? render::kHipJoint : render::kShoulderJoint;
+        const Vec3 joint(left ? -j.x : j.x, j.y, j.z);
+        const float pitch = leg ? (left ? limbs.x : -limbs.x) : (left ? limbs.z : limbs.y);
+        const float roll = leg ? 0.0f : (left ? limbs.w : render::kRightArmRoll);
+        Vec3 r = v.position - joint;
+        turn(r.x, r.y, roll);
+        turn(v.normal.x, v.normal.y, roll);
+        turn(r.z, r.y, pitch);
+        turn(v.normal.z, v.normal.y, pitch);
+        v.position = joint + r;
+    }
+    return m;
+}
+
+// How many of a grid of parallel rays along `dir` meet the inside of the surface before its
+// outside: each is a hole through which the eye would see into the figure (and the back faces
+// being culled, through it). Faces left out inside other parts are never met first.
+int HolesSeenAlong(const render::MeshData& m, const Vec3& dir) {
+    constexpr int kGrid = 24;
+    const Vec3 u = glm::normalize(std::abs(dir.y) > 0.9f ? glm::cross(dir, Vec3(1, 0, 0))
+                                                         : glm::cross(dir, Vec3(0, 1, 0)));
+    const Vec3 w = glm::cross(dir, u);
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const render::MeshVertex& v : m.vertices) {
+        const float p[2] = {glm::dot(v.position, u), glm::dot(v.position, w)};
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    int holes = 0;
+    for (int a = 0; a < kGrid; ++a) {
+        for (int b = 0; b < kGrid; ++b) {
+            const Vec3 origin = u * (lo[0] + (hi[0] - lo[0]) * (a + 0.5f) / kGrid) +
+                                w * (lo[1] + (hi[1] - lo[1]) * (b + 0.5f) / kGrid) - dir * 10.0f;
+            float nearest = 1e9f;
+            bool inside = false;
+            for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+                const Vec3 p0 = m.vertices[m.indices[i]].position;
+                const Vec3 e1 = m.vertices[m.indices[i + 1]].position - p0;
+                const Vec3 e2 = m.vertices[m.indices[i + 2]].position - p0;
+                const Vec3 q = glm::cross(dir, e2);
+                const float det = glm::dot(e1, q);
+                if (std::abs(det) < 1e-12f) {
+                    continue;
+                }
+                const Vec3 s = origin - p0;
+                const float bu = glm::dot(s, q) / det;
+                const Vec3 r = glm::cross(s, e1);
+                const float bv = glm::dot(dir, r) / det;
+                const float t = glm::dot(e2, r) / det;
+                if (bu < 0.0f || bv < 0.0f || bu + bv > 1.0f || t <= 0.0f) {
+                    continue;
+                }
+                // A front face wins a tie with a back face at the same depth (touching parts).
+                const bool back = glm::dot(glm::cross(e1, e2), dir) > 0.0f;
+                if (t < nearest - 1e-5f || (t < nearest + 1e-5f && !back)) {
+                    inside = t < nearest - 1e-5f ? back : inside && back;
+                    nearest = std::min(nearest, t);
+                }
+            }
+            holes += inside ? 1 : 0;
+        }
+    }
+    return holes;
+}
+
+// Looks at the mesh from every side and from above (the game's cameras are never below the
+// ground), and counts the holes seen.
+int HolesSeenFromAboveAndAround(const render::MeshData& m) {
+    int holes = 0;
+    for (const float down : {0.0f, 35.0f, 70.0f}) {
+        for (int azimuth = 0; azimuth < 360; azimuth += 45) {
+            const float e = glm::radians(down);
+            const float a = glm::radians(static_cast<float>(azimuth));
+            holes += HolesSeenAlong(
+                m, Vec3(std::cos(e) * std::sin(a), -std::sin(e), std::cos(e) * std::cos(a)));
+        }
+    }
+    return holes;
+}
+
+enum class Surface {
+    kOpen,    // flat: seen from one side, or both
+    kClosed,  // a closed solid
+    kWhole,   // not closed (ends inside other parts are left out), but no hole shows
+};
+
 struct ShapeCase {
     const char* name;
     int id;
-    bool closed;
+    Surface surface;
 };
 
 TEST(PeopleMeshes, EveryShapeIsSaneAndTheSolidOnesAreClosed) {
     const ShapeCase cases[] = {
-        {"person", render::kPersonShape, true},
-        {"leader", render::kLeaderShape, true},
-        {"helmet", render::kHelmetShape, true},
-        {"rifle", render::kRifleShape, true},
-        {"crown", render::kCrownShape, true},
-        {"pad", render::kPadShape, true},
-        {"gate frame", render::kGateFrameShape, true},
-        {"gate panel", render::kGatePanelShape, true},
-        {"far person", render::kPersonFarShape, true},
-        {"far helmet", render::kHelmetFarShape, true},
-        {"far rifle", render::kRifleFarShape, true},
-        {"wall", render::kWallShape, true},
-        {"shadow", render::kShadowShape, false},
+        {"person", render::kPersonShape, Surface::kWhole},
+        {"leader", render::kLeaderShape, Surface::kWhole},
+        {"helmet", render::kHelmetShape, Surface::kClosed},
+        {"rifle", render::kRifleShape, Surface::kClosed},
+        {"crown", render::kCrownShape, Surface::kClosed},
+        {"pad", render::kPadShape, Surface::kClosed},
+        {"gate frame", render::kGateFrameShape, Surface::kClosed},
+        {"gate panel", render::kGatePanelShape, Surface::kClosed},
+        {"far person", render::kPersonFarShape, Surface::kWhole},
+        {"far helmet", render::kHelmetFarShape, Surface::kWhole},
+        {"far rifle", render::kRifleFarShape, Surface::kClosed},
+        {"wall", render::kWallShape, Surface::kClosed},
+        {"shadow", render::kShadowShape, Surface::kOpen},
+        {"follower ring", render::kFollowerRingShape, Surface::kOpen},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,13 +198,36 @@ TEST(PeopleMeshes, EveryShapeIsSaneAndTheSolidOnesAreClosed) {
         }
         render_testing::ExpectTrianglesFaceOut(m);
         std::string why;
-        if (c.closed) {
+        if (c.surface == Surface::kClosed) {
             EXPECT_TRUE(Closed(m, why)) << why;
         }
+        if (c.surface == Surface::kWhole) {
+            EXPECT_EQ(HolesSeenFromAboveAndAround(m), 0);
+        }
     }
-    // The shadow is seen from above only.
-    for (const render::MeshVertex& v : render::BuildShape(render::kShadowShape).vertices) {
-        EXPECT_NEAR(v.normal.y, 1.0f, 1e-6f);
+    // The shadow and the follower's ring are seen from above only.
+    for (const int id : {render::kShadowShape, render::kFollowerRingShape}) {
+        for (const render::MeshVertex& v : render::BuildShape(id).vertices) {
+            EXPECT_NEAR(v.normal.y, 1.0f, 1e-6f);
+        }
+    }
+}
+
+TEST(PeopleMeshes, NoHoleOpensWhereTheLimbsTurn) {
+    // Ends left out inside the hips and the sleeves stay inside them at a full stride (43 degrees
+    // each way), with the rifle held and with the arms thrown up in the fall.
+    const glm::vec4 poses[] = {
+        {0.75f, -0.75f, 0.75f, -0.1f},
+        {-0.75f, 0.75f, -0.75f, -0.1f},
+        render::PoseAt(render::PoseKind::Shoot, 1.0f, 0.0f, 0.0f, true).limbs,
+        render::PoseAt(render::PoseKind::Dead, 1.0f, 0.0f, 5.0f).limbs,
+    };
+    for (const int id : {render::kPersonShape, render::kLeaderShape, render::kPersonFarShape}) {
+        for (const glm::vec4& limbs : poses) {
+            SCOPED_TRACE(testing::Message() << "shape " << id << " limbs " << limbs.x << " "
+                                            << limbs.y << " " << limbs.z << " " << limbs.w);
+            EXPECT_EQ(HolesSeenFromAboveAndAround(Posed(render::BuildShape(id), limbs)), 0);
+        }
     }
 }
 

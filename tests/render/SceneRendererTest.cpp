@@ -369,6 +369,23 @@ TEST_F(SceneRendererTest, AParticleBurstFliesOutWhilePlayingAndIsGoneAfter) {
     EXPECT_EQ(Render().instances, render::SceneRenderer::kMaxBurst);
 }
 
+TEST_F(SceneRendererTest, AFigureOutOfViewDrawsNothingButTheBurstsItPlays) {
+    Camera(Vec3(0.0f, 2.0f, -8.0f), 5.0f);
+    engine::Entity& c = RedCharacter(Vec3(-30.0f, 0.0f, 0.0f));
+    RunFor(0.6f);
+    EXPECT_EQ(Render().instances, 0);
+    // A burst on one of its children, placed back in the view.
+    engine::Entity& burst = scene().CreateEntity("Burst");
+    burst.SetParent(&c, false);
+    burst.SetLocalPosition(Vec3(30.0f, 1.0f, 0.0f));
+    engine::Ref<engine::ParticleEffect> fx = burst.AddComponent<engine::ParticleEffect>();
+    fx->duration = 0.5f;
+    fx->burstCount = 20;
+    fx->Play();
+    Frame(0.1f);
+    EXPECT_EQ(Render().instances, 20);
+}
+
 TEST_F(SceneRendererTest, TheArenaShowsItsFloorAndLowWalls) {
     ASSERT_TRUE(engine::Instantiate(Template("templates/arena")));
     Camera(Vec3(0.0f, 20.0f, 20.0f), 60.0f);
