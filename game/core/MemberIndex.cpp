@@ -126,8 +126,12 @@ engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, Neare
     float distance = 0.0f;
     float runnerUp = 0.0f;
     int runnerUpIndex = -1;
-    const int index = grid_.NearestWithRunnerUp(from, hint.nearest, hint.runnerUp, distance,
-                                                runnerUp, runnerUpIndex);
+    // The asker's own last answer and runner-up, when from this layout, are the best first
+    // guesses (it and the crowd have moved only a little since); else the neighbour's.
+    const bool ownLast = answer.layout_ == layout_ && answer.listIndex_ >= 0;
+    const int index = grid_.NearestWithRunnerUp(from, ownLast ? answer.listIndex_ : hint.nearest,
+                                                ownLast ? answer.runnerUpIndex_ : hint.runnerUp,
+                                                distance, runnerUp, runnerUpIndex);
     if (index < 0) {
         answer.Forget();
         return engine::Ref<engine::Entity>();
@@ -135,6 +139,7 @@ engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, Neare
     hint.nearest = index;
     hint.runnerUp = runnerUpIndex;
     answer.listIndex_ = index;
+    answer.runnerUpIndex_ = runnerUpIndex;
     answer.member_ = refs_[static_cast<size_t>(entryOf_[static_cast<size_t>(index)])];
     answer.layout_ = layout_;
     answer.drift_ = drift_;

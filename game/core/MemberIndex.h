@@ -37,7 +37,8 @@ public:
 private:
     friend class MemberIndex;
     engine::Ref<engine::Entity> member_;
-    int listIndex_ = -1;  // its place in the list when answered
+    int listIndex_ = -1;      // its place in the list when answered
+    int runnerUpIndex_ = -1;  // the runner-up's place in the list then
     uint64_t layout_ = 0;
     double drift_ = 0.0;
     engine::Vec3 from_{0.0f};
