@@ -2,8 +2,10 @@
 // An entity's children, in the order they were put under it. A parent may hold thousands (the
 // match's bullets: made at one end, landing mostly in the order they were fired), so taking one
 // out must not walk or move the whole list: each child is given a stamp, ascending along the
-// list, by which it is found again in logarithmic time, and the shorter side of the list moves
-// to close the gap (a child near the front moves the front up by one place).
+// list, by which it is found again in logarithmic time, and is only marked as gone. The places
+// of the children gone are closed up in one pass, keeping the order, when the list is next read
+// or once they are half of it: the many bullets landing in a step cost one pass, not a move of
+// the list each.
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
@@ -21,9 +23,12 @@ public:
         if (!body_) {
             return {};
         }
-        return {body_->items.data() + body_->head, body_->items.size() - body_->head};
+        if (body_->holes != 0) {
+            body_->Close();
+        }
+        return {body_->items.data(), body_->items.size()};
     }
-    size_t Size() const { return body_ ? body_->items.size() - body_->head : 0; }
+    size_t Size() const { return body_ ? body_->items.size() - body_->holes : 0; }
 
     // Appends `child`; returns the stamp that finds it again.
     uint64_t Add(Entity* child) {
@@ -32,6 +37,7 @@ public:
         }
         body_->items.push_back(child);
         body_->stamps.push_back(body_->nextStamp);
+        body_->gone.push_back(0);
         return body_->nextStamp++;
     }
 
@@ -40,50 +46,54 @@ public:
         if (!body_) {
             return;
         }
-        std::vector<Entity*>& items = body_->items;
-        std::vector<uint64_t>& stamps = body_->stamps;
-        size_t& head = body_->head;
-        const auto first = stamps.begin() + static_cast<std::ptrdiff_t>(head);
-        const auto at = std::lower_bound(first, stamps.end(), stamp);
-        if (at == stamps.end() || *at != stamp) {
+        Body& b = *body_;
+        const auto at = std::lower_bound(b.stamps.begin(), b.stamps.end(), stamp);
+        if (at == b.stamps.end() || *at != stamp) {
             return;
         }
-        const size_t i = static_cast<size_t>(at - stamps.begin());
-        assert(items[i] == child);
-        if (items[i] != child) {
+        const size_t i = static_cast<size_t>(at - b.stamps.begin());
+        assert(b.items[i] == child);
+        if (b.items[i] != child || b.gone[i] != 0) {
             return;
         }
-        if (i - head < items.size() - 1 - i) {
-            // Nearer the front: the ones before it move up one place.
-            std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(head),
-                               items.begin() + static_cast<std::ptrdiff_t>(i),
-                               items.begin() + static_cast<std::ptrdiff_t>(i + 1));
-            std::move_backward(first, at, at + 1);
-            ++head;
-        } else {
-            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-            stamps.erase(at);
-        }
-        // The places freed at the front are given back once they are half of the storage.
-        if (head == items.size()) {
-            items.clear();
-            stamps.clear();
-            head = 0;
-        } else if (2 * head >= items.size()) {
-            items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
-            stamps.erase(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
+        b.gone[i] = 1;
+        ++b.holes;
+        if (b.holes == b.items.size()) {
+            b.items.clear();
+            b.stamps.clear();
+            b.gone.clear();
+            b.holes = 0;
+        } else if (2 * b.holes >= b.items.size()) {
+            b.Close();
         }
     }
 
 private:
-    // Made at the first child: most entities never have one, and an entity is read by every
-    // pass over the crowd, so the list costs it one pointer.
     struct Body {
-        std::vector<Entity*> items;  // the children from items[head] on
+        // Every child listed and its stamp, ascending; the ones taken out are marked gone and
+        // stay (their stamps keep the order for the search) until the list is closed up.
+        std::vector<Entity*> items;
         std::vector<uint64_t> stamps;
-        size_t head = 0;
+        std::vector<uint8_t> gone;
+        size_t holes = 0;
         uint64_t nextStamp = 0;
+
+        // Closes up the places of the children taken out, keeping the order of the others.
+        void Close() {
+            size_t kept = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (gone[i] == 0) {
+                    items[kept] = items[i];
+                    stamps[kept] = stamps[i];
+                    gone[kept] = 0;
+                    ++kept;
+                }
+            }
+            items.resize(kept);
+            stamps.resize(kept);
+            gone.resize(kept);
+            holes = 0;
+        }
     };
     std::unique_ptr<Body> body_;
 };

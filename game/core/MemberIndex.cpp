@@ -1,6 +1,8 @@
 #include "game/core/MemberIndex.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace game {
 
@@ -83,39 +85,64 @@ void MemberIndex::Refresh(const std::vector<engine::Ref<engine::Entity>>& member
     }
 }
 
-bool MemberIndex::Holds(const NearestAnswer& answer, const engine::Vec3& from) const {
-    if (answer.layout_ != layout_ || !answer.member_) {
-        return false;
+int MemberIndex::Recall(const NearestAnswer& answer, const engine::Vec3& from) const {
+    if (answer.layout_ != layout_ || answer.knownCount_ == 0) {
+        return -1;
     }
     const double own =
         from == answer.from_ ? 0.0 : static_cast<double>(engine::Distance(answer.from_, from));
     const double moves = (drift_ - answer.drift_) + own;
-    if (std::isinf(answer.runnerUp_)) {
-        // The only live member then (unless distances overflowed): it stays the answer as long
-        // as the layout does.
-        return std::isfinite(moves) && std::isfinite(answer.distance_);
+    if (!std::isfinite(moves)) {
+        return -1;
     }
-    // Every other member is at least this far now.
-    const double others = static_cast<double>(answer.runnerUp_) - moves;
-    // The answer's member itself: where the last Refresh found it when it is still at the same
-    // place in the list (nothing before it left), else as far as it may have gone.
-    double mine = static_cast<double>(answer.distance_) + moves;
-    const size_t at = static_cast<size_t>(answer.listIndex_);
-    if (at < entryOf_.size() && entryOf_[at] >= 0 &&
-        refs_[static_cast<size_t>(entryOf_[at])].Token() == answer.member_.Token()) {
-        mine = static_cast<double>(
-            engine::Distance(points_[static_cast<size_t>(entryOf_[at])].position, from));
+    // The nearest of the known members still alive, measured where the last Refresh found them.
+    int best = -1;
+    int bestListIndex = 0;
+    float bestDistance = 0.0f;
+    for (int k = 0; k < answer.knownCount_; ++k) {
+        const NearestAnswer::Known& known = answer.known_[k];
+        const size_t at = static_cast<size_t>(known.listIndex);
+        const int entry = at < entryOf_.size() ? entryOf_[at] : -1;
+        if (entry < 0 || refs_[static_cast<size_t>(entry)].Token() != known.token) {
+            if (known.token.Alive()) {
+                return -1;  // alive, but somewhere else in the list now
+            }
+            continue;  // died: out of the running
+        }
+        const float d = engine::Distance(points_[static_cast<size_t>(entry)].position, from);
+        if (best < 0 || d < bestDistance ||
+            (d == bestDistance && known.listIndex < bestListIndex)) {
+            best = entry;
+            bestListIndex = known.listIndex;
+            bestDistance = d;
+        }
     }
+    if (best < 0 || !std::isfinite(bestDistance)) {
+        return -1;
+    }
+    if (std::isinf(answer.beyond_)) {
+        // Every live member was known (unless distances overflowed, which the search then
+        // measures again).
+        return std::isfinite(static_cast<double>(bestDistance) + moves) ? best : -1;
+    }
+    // Every member not known is at least this far now.
+    const double others = static_cast<double>(answer.beyond_) - moves;
+    const double mine = static_cast<double>(bestDistance);
     const double margin =
-        kRelativeMargin * (static_cast<double>(answer.runnerUp_) + moves + mine) + kAbsoluteMargin;
+        kRelativeMargin * (static_cast<double>(answer.beyond_) + moves + mine) + kAbsoluteMargin;
     // Written so that anything not finite fails.
-    return mine + margin < others;
+    return mine + margin < others ? best : -1;
 }
 
 engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, NearestAnswer& answer,
                                                  Hints& hint) {
-    if (Holds(answer, from)) {
+    const int recalled = Recall(answer, from);
+    if (recalled >= 0) {
         ++reused_;
+        if (!(refs_[static_cast<size_t>(recalled)] == answer.member_)) {
+            ++reusedAnother_;
+        }
+        answer.member_ = refs_[static_cast<size_t>(recalled)];
         return answer.member_;
     }
     ++searched_;
@@ -123,24 +150,39 @@ engine::Ref<engine::Entity> MemberIndex::Nearest(const engine::Vec3& from, Neare
         grid_.Build(points_, listSize_);
         gridStale_ = false;
     }
-    float distance = 0.0f;
-    float runnerUp = 0.0f;
-    int runnerUpIndex = -1;
-    const int index = grid_.NearestWithRunnerUp(from, hint.nearest, hint.runnerUp, distance,
-                                                runnerUp, runnerUpIndex);
-    if (index < 0) {
+    // The asker's own known members, when from this layout, are the best first guesses (it and
+    // the crowd have moved only a little since); else the last search's, for a neighbour.
+    int guesses[NearestAnswer::kKnown];
+    int guessCount = 0;
+    if (answer.layout_ == layout_) {
+        for (; guessCount < answer.knownCount_; ++guessCount) {
+            guesses[guessCount] = answer.known_[guessCount].listIndex;
+        }
+    }
+    if (guessCount == 0) {
+        guesses[guessCount++] = hint.nearest;
+        guesses[guessCount++] = hint.runnerUp;
+    }
+    NearestMemberGrid::Near near[NearestMemberGrid::kFew];
+    const int found = grid_.NearestFew(from, guesses, guessCount, near);
+    if (found == 0) {
         answer.Forget();
         return engine::Ref<engine::Entity>();
     }
-    hint.nearest = index;
-    hint.runnerUp = runnerUpIndex;
-    answer.listIndex_ = index;
-    answer.member_ = refs_[static_cast<size_t>(entryOf_[static_cast<size_t>(index)])];
+    hint.nearest = near[0].index;
+    hint.runnerUp = found > 1 ? near[1].index : -1;
+    answer.knownCount_ = std::min(found, NearestAnswer::kKnown);
+    for (int k = 0; k < answer.knownCount_; ++k) {
+        const int entry = entryOf_[static_cast<size_t>(near[k].index)];
+        answer.known_[k].token = refs_[static_cast<size_t>(entry)].Token();
+        answer.known_[k].listIndex = near[k].index;
+    }
+    answer.beyond_ = found > NearestAnswer::kKnown ? near[NearestAnswer::kKnown].distance
+                                                   : std::numeric_limits<float>::infinity();
+    answer.member_ = refs_[static_cast<size_t>(entryOf_[static_cast<size_t>(near[0].index)])];
     answer.layout_ = layout_;
     answer.drift_ = drift_;
     answer.from_ = from;
-    answer.distance_ = distance;
-    answer.runnerUp_ = runnerUp;
     return answer.member_;
 }
 

@@ -8,13 +8,16 @@
 //    new layout: every answer given before is void;
 //  - members that moved only add the farthest move to the drift, the sum of those farthest
 //    moves: no member has moved farther since an answer than the drift has grown since.
-// An answer remembers how far the nearest member was and how far the next one (the runner-up)
-// was. Every other member may since have come nearer by what the members (drift) and the one
-// asking (its own move) may have moved; the nearest is as far as the last Refresh found it (or,
-// when the list has shifted under it, may have gone as far again). While it is still strictly
-// nearer than every other one can be, the plain scan of the list, whatever the list order,
-// picks it. Members that died or left the list only drop out of the running. A margin covers
-// the rounding of the distances.
+// A search remembers the few members nearest to the asker (the known ones) and how far the next
+// one was. Every member not known may since have come nearer by what the members (drift) and
+// the one asking (its own move) may have moved; the known ones are measured again where the last
+// Refresh found them. While the nearest of the known ones, picked as the plain scan picks (the
+// smallest distance, the earliest entry among equals), is still strictly nearer than any other
+// member can be, the plain scan of the list, whatever the list order, picks it: the answer is
+// given without a search, even when it is another known member than the last time. Members that
+// died only drop out of the running; a known member still alive but no longer at its place in
+// the list (entries before it have left) makes a search. A margin covers the rounding of the
+// distances.
 #include <cstdint>
 #include <vector>
 
@@ -27,22 +30,34 @@ namespace game {
 
 class MemberIndex;
 
-// One attacker's last answer from one team's index.
+// One attacker's last answer from one team's index: the few members that were nearest to it
+// at its last search, and how far the next one was.
 class NearestAnswer {
 public:
-    // The member it named, or none when there is no answer to reuse.
+    // The member it named last, or none.
     const engine::Ref<engine::Entity>& Member() const { return member_; }
-    void Forget() { member_.Reset(); }
+    void Forget() {
+        member_.Reset();
+        knownCount_ = 0;
+    }
 
 private:
     friend class MemberIndex;
+    static constexpr int kKnown = NearestMemberGrid::kFew - 1;
+    // A member among the nearest at the search, and its place in the list then.
+    struct Known {
+        engine::Liveness token;
+        int listIndex = -1;
+    };
     engine::Ref<engine::Entity> member_;
-    int listIndex_ = -1;  // its place in the list when answered
+    Known known_[kKnown];
+    int knownCount_ = 0;
+    // The distance of the nearest member after the known ones at the search; infinity when
+    // every live member was known.
+    float beyond_ = 0.0f;
     uint64_t layout_ = 0;
     double drift_ = 0.0;
     engine::Vec3 from_{0.0f};
-    float distance_ = 0.0f;
-    float runnerUp_ = 0.0f;
 };
 
 class MemberIndex {
@@ -68,10 +83,14 @@ public:
     // How many answers were searched for and how many were reused, since the index was made.
     uint64_t Searched() const { return searched_; }
     uint64_t Reused() const { return reused_; }
+    // Of the answers reused, how many named another member than the asker's last answer.
+    uint64_t ReusedAnother() const { return reusedAnother_; }
 
 private:
     static uint64_t NewLayout();
-    bool Holds(const NearestAnswer& answer, const engine::Vec3& from) const;
+    // The entry (in refs_) of the member nearest to `from` when the answer's known members
+    // provably still hold it, else -1.
+    int Recall(const NearestAnswer& answer, const engine::Vec3& from) const;
 
     // The live members at the last Refresh, in list order, and where they stood.
     std::vector<engine::Ref<engine::Entity>> refs_;
@@ -89,6 +108,7 @@ private:
     double drift_ = 0.0;
     uint64_t searched_ = 0;
     uint64_t reused_ = 0;
+    uint64_t reusedAnother_ = 0;
 };
 
 }  // namespace game

@@ -158,128 +158,116 @@ float NearestMemberGrid::GapZ(int z, float fromZ) const {
     return d * d;
 }
 
-int NearestMemberGrid::ScanAll(const engine::Vec3& from, float& bestDistance,
-                               float& runnerUpDistance, int& runnerUpIndex) const {
-    int best = -1;
-    bestDistance = std::numeric_limits<float>::infinity();
-    runnerUpDistance = std::numeric_limits<float>::infinity();
-    runnerUpIndex = -1;
-    for (const Member& m : members_) {
-        const float d = engine::Distance(m.position, from);
-        if (best < 0 || bestDistance > d) {
-            if (best >= 0) {
-                runnerUpDistance = bestDistance;
-                runnerUpIndex = best;
-            }
-            best = m.index;
-            bestDistance = d;
-        } else if (!(runnerUpDistance <= d)) {
-            runnerUpDistance = d;
-            runnerUpIndex = m.index;
-        }
+namespace {
+// The `count` nearest members met so far, nearest first, in the plain scan's order: by distance,
+// and among equal distances by list index.
+template <int kCount>
+struct NearestSoFar {
+    NearestMemberGrid::Near near[kCount];
+    int found = 0;
+
+    // No member of a cell whose flat gap (squared) exceeds this can be among them.
+    float Bound() const {
+        return found < kCount ? std::numeric_limits<float>::infinity()
+                              : near[kCount - 1].square * kSquareSlack;
     }
-    return best;
+    THRONG_INLINE void Consider(const NearestMemberGrid::Member& m, float square,
+                                const engine::Vec3& from) {
+        const float d = engine::Distance(m.position, from);
+        auto before = [&](const NearestMemberGrid::Near& n) {
+            return d < n.distance || (d == n.distance && m.index < n.index);
+        };
+        if (found == kCount && !before(near[kCount - 1])) {
+            return;
+        }
+        // A member met twice (a first guess, again in its cell) counts once.
+        for (int j = 0; j < found; ++j) {
+            if (near[j].index == m.index) {
+                return;
+            }
+        }
+        int j = found < kCount ? found++ : kCount - 1;
+        for (; j > 0 && before(near[j - 1]); --j) {
+            near[j] = near[j - 1];
+        }
+        near[j] = NearestMemberGrid::Near{d, square, m.index};
+    }
+};
+}  // namespace
+
+template <int kCount>
+int NearestMemberGrid::ScanAll(const engine::Vec3& from, Near* out) const {
+    NearestSoFar<kCount> nearest;
+    for (const Member& m : members_) {
+        nearest.Consider(m, 0.0f, from);
+    }
+    std::copy(nearest.near, nearest.near + nearest.found, out);
+    return nearest.found;
 }
 
 int NearestMemberGrid::Nearest(const engine::Vec3& from, int hint) const {
-    float bestDistance = 0.0f;
-    float runnerUpDistance = 0.0f;
-    int runnerUpIndex = -1;
-    return Search<false>(from, hint, -1, bestDistance, runnerUpDistance, runnerUpIndex);
+    Near near[1];
+    return Search<1>(from, &hint, 1, near) > 0 ? near[0].index : -1;
 }
 
 int NearestMemberGrid::NearestWithRunnerUp(const engine::Vec3& from, int hint, int runnerUpHint,
                                            float& bestDistance, float& runnerUpDistance,
                                            int& runnerUpIndex) const {
-    return Search<true>(from, hint, runnerUpHint, bestDistance, runnerUpDistance, runnerUpIndex);
+    const int hints[2] = {hint, runnerUpHint};
+    Near near[2];
+    const int found = Search<2>(from, hints, 2, near);
+    bestDistance = found > 0 ? near[0].distance : std::numeric_limits<float>::infinity();
+    runnerUpDistance = found > 1 ? near[1].distance : std::numeric_limits<float>::infinity();
+    runnerUpIndex = found > 1 ? near[1].index : -1;
+    return found > 0 ? near[0].index : -1;
 }
 
-template <bool kRunnerUp>
-int NearestMemberGrid::Search(const engine::Vec3& from, int hint, int runnerUpHint,
-                              float& bestDistanceOut, float& runnerUpOut,
-                              int& runnerUpIndexOut) const {
-    bestDistanceOut = std::numeric_limits<float>::infinity();
-    runnerUpOut = std::numeric_limits<float>::infinity();
-    runnerUpIndexOut = -1;
+int NearestMemberGrid::NearestFew(const engine::Vec3& from, const int* hints, int hintCount,
+                                  Near* out) const {
+    return Search<kFew>(from, hints, hintCount, out);
+}
+
+template <int kCount>
+int NearestMemberGrid::Search(const engine::Vec3& from, const int* hints, int hintCount,
+                              Near* out) const {
     if (members_.empty()) {
-        return -1;
+        return 0;
     }
     if (scanOnly_ || !Finite(from)) {
-        return ScanAll(from, bestDistanceOut, runnerUpOut, runnerUpIndexOut);
+        return ScanAll<kCount>(from, out);
     }
     const int cx = CellX(from.x);
     const int cz = CellZ(from.z);
-    int best = -1;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    float bestSquare = std::numeric_limits<float>::infinity();
-    // With the runner-up asked for: the smallest distance of any other member met so far.
-    int runnerUpIndex = -1;
-    float runnerUp = std::numeric_limits<float>::infinity();
-    float runnerUpSquare = std::numeric_limits<float>::infinity();
-    // A member that may be as near as the best (or the runner-up) so far: the same pick as the
-    // scan of the list, the smallest distance and among equal distances the earliest entry. A
-    // member met twice (a hint, again in its cell) counts once.
-    auto consider = [&](const Member& m, float square) THRONG_INLINE {
-        const float d = engine::Distance(m.position, from);
-        if (best < 0 || d < bestDistance || (d == bestDistance && m.index < best)) {
-            if constexpr (kRunnerUp) {
-                if (best >= 0 && best != m.index) {
-                    runnerUpIndex = best;
-                    runnerUp = bestDistance;
-                    runnerUpSquare = bestSquare;
-                }
-            }
-            best = m.index;
-            bestDistance = d;
-            bestSquare = square;
-        } else if constexpr (kRunnerUp) {
-            if (m.index != best && d < runnerUp) {
-                runnerUpIndex = m.index;
-                runnerUp = d;
-                runnerUpSquare = square;
-            }
-        }
-    };
-    // Good first guesses (the answers for a neighbouring point) cut the search short from the
-    // start; they are met again in their cells.
-    auto seed = [&](int index) {
+    NearestSoFar<kCount> nearest;
+    // Good first guesses (the answers for this point a little earlier, or for a neighbouring
+    // point) cut the search short from the start; they are met again in their cells.
+    for (int h = 0; h < hintCount; ++h) {
+        const int index = hints[h];
         if (index >= 0 && static_cast<size_t>(index) < entryOf_.size() && entryOf_[index] >= 0) {
             const Member& m = members_[static_cast<size_t>(entryOf_[index])];
             const engine::Vec3 v = m.position - from;
-            consider(m, v.x * v.x + v.y * v.y + v.z * v.z);
+            nearest.Consider(m, v.x * v.x + v.y * v.y + v.z * v.z, from);
         }
-    };
-    seed(hint);
-    if constexpr (kRunnerUp) {
-        seed(runnerUpHint);
     }
-    // No member of a cell whose flat gap exceeds this can be as near as the best so far (or,
-    // with the runner-up asked for, as near as the runner-up so far).
     // The helpers below are inlined (the search's state then stays in registers).
-    auto bound = [&]() THRONG_INLINE {
-        if constexpr (kRunnerUp) {
-            return runnerUpSquare * kSquareSlack;
-        }
-        return best >= 0 ? bestSquare * kSquareSlack : std::numeric_limits<float>::infinity();
-    };
     auto visitCell = [&](int x, int z) THRONG_INLINE {
         const size_t c = static_cast<size_t>(z) * static_cast<size_t>(nx_) + static_cast<size_t>(x);
         for (int s = cellStart_[c]; s < cellStart_[c + 1]; ++s) {
             const Member& m = byCell_[static_cast<size_t>(s)];
             // The square of engine::Distance, summed as it does: the root is only taken for a
-            // member that may be as near as the best so far (the root never orders two squares
+            // member that may be among the nearest so far (the root never orders two squares
             // the other way round).
             const engine::Vec3 v = m.position - from;
             const float square = v.x * v.x + v.y * v.y + v.z * v.z;
-            if (square > bound()) {
+            if (square > nearest.Bound()) {
                 continue;
             }
-            consider(m, square);
+            nearest.Consider(m, square, from);
         }
     };
     // Along a row's occupied columns, from the point's column (or the nearest occupied one)
     // outward both ways; the gaps only grow away from the point's cell, so each way stops at
-    // the first cell beyond the best.
+    // the first cell beyond the bound.
     auto visitRow = [&](int z, float rowGap) THRONG_INLINE {
         const int first = rowFirst_[static_cast<size_t>(z)];
         const int last = rowLast_[static_cast<size_t>(z)];
@@ -287,22 +275,22 @@ int NearestMemberGrid::Search(const engine::Vec3& from, int hint, int runnerUpHi
             return;
         }
         const int start = std::clamp(cx, first, last);
-        for (int x = start; x <= last && rowGap + GapX(x, from.x) <= bound(); ++x) {
+        for (int x = start; x <= last && rowGap + GapX(x, from.x) <= nearest.Bound(); ++x) {
             visitCell(x, z);
         }
-        for (int x = start - 1; x >= first && rowGap + GapX(x, from.x) <= bound(); --x) {
+        for (int x = start - 1; x >= first && rowGap + GapX(x, from.x) <= nearest.Bound(); --x) {
             visitCell(x, z);
         }
     };
     // Rows likewise, from the point's row outward both ways, nearest rows first so that the
-    // best is found early and the rest is cut short.
+    // nearest are found early and the rest is cut short.
     bool up = true;
     bool down = true;
     for (int k = 0; up || down; ++k) {
         if (up) {
             const int z = cz + k;
             const float gap = z < nz_ ? GapZ(z, from.z) : 0.0f;
-            if (z >= nz_ || gap > bound()) {
+            if (z >= nz_ || gap > nearest.Bound()) {
                 up = false;
             } else {
                 visitRow(z, gap);
@@ -314,22 +302,15 @@ int NearestMemberGrid::Search(const engine::Vec3& from, int hint, int runnerUpHi
         if (down) {
             const int z = cz - k;
             const float gap = z >= 0 ? GapZ(z, from.z) : 0.0f;
-            if (z < 0 || gap > bound()) {
+            if (z < 0 || gap > nearest.Bound()) {
                 down = false;
             } else {
                 visitRow(z, gap);
             }
         }
     }
-    bestDistanceOut = bestDistance;
-    runnerUpOut = runnerUp;
-    runnerUpIndexOut = runnerUpIndex;
-    return best;
+    std::copy(nearest.near, nearest.near + nearest.found, out);
+    return nearest.found;
 }
-
-template int NearestMemberGrid::Search<false>(const engine::Vec3&, int, int, float&, float&,
-                                              int&) const;
-template int NearestMemberGrid::Search<true>(const engine::Vec3&, int, int, float&, float&,
-                                             int&) const;
 
 }  // namespace game

@@ -26,6 +26,16 @@ public:
     // The same from positions already taken, in list order; `listSize` is the length of the
     // list they came from.
     void Build(const std::vector<Member>& members, size_t listSize);
+    // A member found by a search: its engine::Distance from the point, the square of that
+    // distance as summed before the root, and its list index.
+    struct Near {
+        float distance;
+        float square;
+        int index;
+    };
+    // How many members NearestFew finds.
+    static constexpr int kFew = 5;
+
     // The list index of the member nearest to `from`, or -1 when the list had no live member.
     // `hint`, a list index (say the answer for a neighbouring point), only speeds the search up:
     // the answer is the same whatever it is.
@@ -36,14 +46,17 @@ public:
     // only speeds the search up (say the runner-up for a neighbouring point).
     int NearestWithRunnerUp(const engine::Vec3& from, int hint, int runnerUpHint,
                             float& bestDistance, float& runnerUpDistance, int& runnerUpIndex) const;
+    // The kFew live members nearest to `from` (fewer when the list has fewer), in the order of
+    // the plain scan's pick: by distance, and among equal distances by list index; `out[0]` is
+    // Nearest's answer. Returns how many were found. `hints` (list indexes) only speed it up.
+    int NearestFew(const engine::Vec3& from, const int* hints, int hintCount, Near* out) const;
 
 private:
-    template <bool kRunnerUp>
-    int Search(const engine::Vec3& from, int hint, int runnerUpHint, float& bestDistance,
-               float& runnerUpDistance, int& runnerUpIndex) const;
+    template <int kCount>
+    int Search(const engine::Vec3& from, const int* hints, int hintCount, Near* out) const;
+    template <int kCount>
+    int ScanAll(const engine::Vec3& from, Near* out) const;
     void Bucket();
-    int ScanAll(const engine::Vec3& from, float& bestDistance, float& runnerUpDistance,
-                int& runnerUpIndex) const;
     // Squares of the gaps along x and z from a point to a column and to a row of cells: no
     // member of the cell is nearer than their sum allows.
     float GapX(int x, float fromX) const;

@@ -154,6 +154,69 @@ TEST_F(MemberIndexTest, ReusedAnswersAreTheAnswersOfThePlainScan) {
     // Both ways of answering were taken, often.
     EXPECT_GT(defenders.AssaultIndex().Reused(), 10000u);
     EXPECT_GT(defenders.AssaultIndex().Searched(), 10000u);
+    EXPECT_GT(defenders.AssaultIndex().ReusedAnother(), 500u);
+}
+
+// One attacker in front of a block of defenders walking past it: the nearest changes among the
+// few the last search found, which answers without a search; a death among them, or one of them
+// shifted to another place in the list, is handled as the plain scan would be.
+TEST_F(MemberIndexTest, TheNearestMayChangeAmongTheFewFoundWithoutASearch) {
+    game::TeamMaster& defenders = Team("Defenders");
+    game::TeamMaster& attackers = Team("Attackers");
+    Frame();
+    // Four rows of ten, two apart; the front row's sixth member (index 5) stands nearest.
+    std::vector<Entity*> row;
+    for (int z = 0; z < 4; ++z) {
+        for (int x = 0; x < 10; ++x) {
+            row.push_back(&Member(defenders, Vec3(static_cast<float>(x) * 2.0f - 10.0f, 0.0f,
+                                                  static_cast<float>(z) * 2.0f)));
+        }
+    }
+    Entity& asker = Member(attackers, Vec3(0.2f, 0.0f, -1.0f));
+    Frame();
+    const game::MemberIndex& index = defenders.AssaultIndex();
+    auto order = [&]() {
+        attackers.StartAssault(Ref<game::TeamMaster>(&defenders));
+        auto state = asker.GetComponent<game::CharacterStateController>();
+        return state->Target();
+    };
+    struct Step {
+        const char* what;
+        float walk;     // the block's step along x
+        int dies;       // a member destroyed first (-1: none)
+        bool prune;     // the first dead entry taken out of the list first
+        bool searches;  // whether a search is expected
+    };
+    const Step steps[] = {
+        {"first order", 0.0f, -1, false, true},
+        {"the block stands", 0.0f, -1, false, false},
+        {"the block steps past: the next one is nearest", 1.2f, -1, false, false},
+        {"it steps on too far for the few found", 1.2f, -1, false, true},
+        {"the block stands", 0.0f, -1, false, false},
+        {"the nearest dies", 0.0f, 6, false, false},
+        {"the dead entry leaves the list: the others shift", 0.0f, -1, true, true},
+        {"the block stands", 0.0f, -1, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.dies >= 0) {
+            scene().Destroy(*row[static_cast<size_t>(step.dies)]);
+        }
+        if (step.prune) {
+            defenders.RemoveFromTeam(Ref<Entity>());
+        }
+        for (Entity* m : row) {
+            if (m->Exists()) {
+                m->SetPosition(m->Position() - Vec3(step.walk, 0.0f, 0.0f));
+            }
+        }
+        Frame();
+        const uint64_t searched = index.Searched();
+        const Ref<Entity> target = order();
+        EXPECT_EQ(target, defenders.NearestCharacterTo(Ref<Entity>(&asker)));
+        EXPECT_EQ(index.Searched() - searched, step.searches ? 1u : 0u);
+    }
+    EXPECT_EQ(index.ReusedAnother(), 2u);
 }
 
 TEST_F(MemberIndexTest, ATeamWithoutLiveMembersIsDefendedByItsLeader) {

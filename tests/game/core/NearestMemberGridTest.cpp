@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -156,6 +157,24 @@ TEST_F(NearestMemberGridTest, AnswersAsTheScanOfTheList) {
                 EXPECT_EQ(engine::Distance(members[runnerUpIndex]->Position(), from), runnerUp);
             } else {
                 EXPECT_EQ(runnerUp, std::numeric_limits<float>::infinity());
+            }
+            // The few nearest: the first entries of the list sorted as the scan picks.
+            std::vector<std::pair<float, int>> sorted;
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (members[i]) {
+                    sorted.emplace_back(engine::Distance(members[i]->Position(), from),
+                                        static_cast<int>(i));
+                }
+            }
+            std::sort(sorted.begin(), sorted.end());
+            game::NearestMemberGrid::Near near[game::NearestMemberGrid::kFew];
+            const int hints[3] = {hint, runnerUpHint, hint + 1};
+            const int found = grid.NearestFew(from, hints, 3, near);
+            ASSERT_EQ(found, std::min<int>(game::NearestMemberGrid::kFew,
+                                           static_cast<int>(sorted.size())));
+            for (int k = 0; k < found; ++k) {
+                EXPECT_EQ(near[k].index, sorted[static_cast<size_t>(k)].second) << "place " << k;
+                EXPECT_EQ(near[k].distance, sorted[static_cast<size_t>(k)].first);
             }
         }
     }
