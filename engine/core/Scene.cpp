@@ -219,6 +219,11 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
     const auto notCalled = [&](size_t r) {
         return scripts_[list[r]] == nullptr || (scriptSkips_[list[r]] & kNotRunning) != 0;
     };
+    struct Running {
+        int& passes;
+        explicit Running(int& p) : passes(p) { ++passes; }
+        ~Running() { --passes; }
+    } running(passesRunning_);
     LookAhead scriptsAhead(n, kScriptsAhead, notCalled,
                            [&](size_t r) { PrefetchScript(scripts_[list[r]]); });
     LookAhead entitiesAhead(n, kEntitiesAhead, notCalled,
@@ -336,7 +341,7 @@ void Scene::DestroyPass() {
     }
     // The lists are closed up (and the memory of what went freed) once the holes reach an
     // eighth of them, not after every frame's few destructions: closing up walks both lists.
-    if (holes_ * kCompactShare >= entities_.size() + scripts_.size()) {
+    if (compactWaiting_ || holes_ * kCompactShare >= entities_.size() + scripts_.size()) {
         Compact();
     }
 }
@@ -431,6 +436,11 @@ void Scene::Compact() {
     if (!needsCompact_) {
         return;
     }
+    if (passesRunning_ > 0) {
+        compactWaiting_ = true;
+        return;
+    }
+    compactWaiting_ = false;
     needsCompact_ = false;
     size_t w = 0;
     for (size_t r = 0; r < entities_.size(); ++r) {

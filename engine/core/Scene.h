@@ -157,6 +157,11 @@ private:
     std::vector<std::unique_ptr<Script>> scriptGraveyard_;
     bool needsCompact_ = false;
     bool unloading_ = false;
+    // Hook passes under way. Closing the lists up renumbers them under a pass's feet, so a
+    // close-up asked for inside a hook (an unload, a discarded build) waits for the next
+    // destroy pass, and the pass walks on over entries that are gone.
+    int passesRunning_ = 0;
+    bool compactWaiting_ = false;
 
     // Per type looked up by FindObjectOfType / FindObjectsOfType, every script that is one (as
     // dynamic_cast has it: base classes and interfaces too), in creation order, with its
