@@ -196,17 +196,6 @@ constexpr int kScriptsAhead = 8;
 constexpr int kEntitiesAhead = 4;
 }  // namespace
 
-void Scene::PrefetchScript(const Script* s) {
-    // The object's first line and the next (the hook flags may straddle them).
-    PrefetchLines(s, 2);
-}
-
-void Scene::PrefetchEntityOf(const Script* s) {
-    if (s != nullptr) {
-        PrefetchLines(s->entity_, 4);
-    }
-}
-
 template <class F>
 void Scene::ForEachRunningScript(Hook hook, F&& f) {
     std::vector<uint32_t>& list = hookLists_[hook];
@@ -224,10 +213,16 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
         explicit Running(int& p) : passes(p) { ++passes; }
         ~Running() { --passes; }
     } running(passesRunning_);
-    LookAhead scriptsAhead(n, kScriptsAhead, notCalled,
-                           [&](size_t r) { PrefetchScript(scripts_[list[r]]); });
-    LookAhead entitiesAhead(n, kEntitiesAhead, notCalled,
-                            [&](size_t r) { PrefetchEntityOf(scripts_[list[r]]); });
+    LookAhead scriptsAhead(n, kScriptsAhead, notCalled, [&](size_t r) {
+        // The object's first line and the next (the hook flags may
+        // straddle them).
+        PrefetchLines(scripts_[list[r]], 2);
+    });
+    LookAhead entitiesAhead(n, kEntitiesAhead, notCalled, [&](size_t r) {
+        if (const Script* s = scripts_[list[r]]) {
+            PrefetchLines(s->entity_, 4);
+        }
+    });
     size_t kept = 0;
     for (size_t r = 0; r < n; ++r) {
         const uint32_t index = list[r];

@@ -130,9 +130,6 @@ private:
     std::vector<uint32_t> hookLists_[kHooks];
     // Brings the script's kNotRunning bit up to date with its active and begun flags.
     void NoteRunning(const Script& s);
-    // Memory hints for the hook passes.
-    static void PrefetchScript(const Script* s);
-    static void PrefetchEntityOf(const Script* s);
     // Entities and scripts destroyed since the last compaction (holes in the two lists).
     size_t holes_ = 0;
     std::vector<Ref<Script>> pendingBegins_;
