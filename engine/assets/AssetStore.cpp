@@ -111,27 +111,84 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
 
 }  // namespace
 
+const std::filesystem::path* AssetStore::RealRoot(std::string& error) const {
+    if (realRoot_.empty()) {
+        std::error_code ec;
+        std::filesystem::path real = std::filesystem::canonical(root_, ec);
+        if (ec) {
+            error = "the assets folder " + Quote(root_.string(), 256) +
+                    " cannot be found: " + ec.message();
+            return nullptr;  // looked for again at the next read
+        }
+        realRoot_ = std::move(real);
+    }
+    return &realRoot_;
+}
+
+namespace {
+
+// Whether some part of `relativePath` (a safe one) below `realRoot` is a symbolic link; false
+// with `ec` set when a part is missing or cannot be looked at. A part that is a file where a
+// folder is needed is missing.
+bool HasLink(const std::filesystem::path& realRoot, const std::string& relativePath,
+             std::error_code& ec) {
+    std::filesystem::path at = realRoot;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = relativePath.find('/', start);
+        at /= relativePath.substr(start,
+                                  slash == std::string::npos ? std::string::npos : slash - start);
+        const std::filesystem::file_status st = std::filesystem::symlink_status(at, ec);
+        if (ec) {
+            return false;
+        }
+        if (st.type() == std::filesystem::file_type::symlink) {
+            return true;
+        }
+        if (st.type() == std::filesystem::file_type::not_found) {
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return false;
+        }
+        if (st.type() != std::filesystem::file_type::directory) {
+            ec = std::make_error_code(std::errc::not_a_directory);
+            return false;
+        }
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
 bool AssetStore::ReadFile(const std::string& relativePath, std::string& content, std::string& error,
                           const FileLimit& limit) const {
     if (!IsSafeRelative(relativePath, error)) {
         return false;
     }
     // The text of the path stays inside the root; so must the file it names, once every
-    // symbolic link on the way is followed.
-    std::error_code ec;
-    const std::filesystem::path realRoot = std::filesystem::canonical(root_, ec);
-    if (ec) {
-        error =
-            "the assets folder " + Quote(root_.string(), 256) + " cannot be found: " + ec.message();
+    // symbolic link on the way is followed. The root is resolved once, at the first read: the
+    // store reads from that folder from then on. The parts below it are looked at on every
+    // read (a link may have been made there since), one status each; only a path that passes
+    // a link is resolved whole.
+    const std::filesystem::path* realRoot = RealRoot(error);
+    if (realRoot == nullptr) {
         return false;
     }
-    const std::filesystem::path real = std::filesystem::canonical(root_ / relativePath, ec);
+    std::error_code ec;
+    std::filesystem::path real;
+    if (HasLink(*realRoot, relativePath, ec)) {
+        real = std::filesystem::canonical(*realRoot / relativePath, ec);
+    } else if (!ec) {
+        real = *realRoot / relativePath;
+    }
     if (ec) {
         error =
             "missing file " + Quote(relativePath) + " (under " + Quote(root_.string(), 256) + ")";
         return false;
     }
-    if (!IsWithin(real, realRoot)) {
+    if (!IsWithin(real, *realRoot)) {
         error = "path " + Quote(relativePath) + " leads out of the assets folder (to " +
                 Quote(real.string(), 256) + ", through a symbolic link)";
         return false;

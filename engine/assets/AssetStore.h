@@ -4,7 +4,9 @@
 // "anim"...) and is named by its path without extension: "teams/Red". Paths are relative to the
 // root and can never leave it: the text of a path may not (no absolute paths, no ".."), and
 // neither may the file it names once symbolic links are followed (a link inside the root that
-// leads outside of it is refused; one that stays inside works). Files are read through
+// leads outside of it is refused; one that stays inside works). The root's own real place is
+// found once, at the first read that finds the root; the path below it is looked at on every
+// read, so a link made there later is checked like one that was there. Files are read through
 // ReadRegularFile (engine/core/FileRead.h): regular files only, each kind within its limit.
 #include <filesystem>
 #include <functional>
@@ -123,7 +125,10 @@ private:
         std::shared_ptr<void> data;
         std::function<void(void*)> unload;
     };
+    // The root with every symbolic link resolved, found at the first read that succeeds in it.
+    const std::filesystem::path* RealRoot(std::string& error) const;
     std::filesystem::path root_;
+    mutable std::filesystem::path realRoot_;
     std::map<std::string, Kind> kinds_;
     std::map<std::string, std::unique_ptr<Entry>> byPath_;
     std::vector<Entry*> order_;

@@ -7,8 +7,14 @@
 
 namespace engine {
 
-// Asks for `lines` cache lines from `p` on; nothing for null.
-inline void PrefetchLines(const void* p, int lines) {
+// Asks for `lines` cache lines from `p` on; nothing for null. Always inlined: a function that
+// only hints memory has no effect the compiler must keep, and GCC drops the calls of one it
+// has not inlined (it finds it free of side effects), hints and all.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+PrefetchLines(const void* p, int lines) {
 #if defined(__GNUC__)
     if (p != nullptr) {
         const char* c = static_cast<const char*>(p);

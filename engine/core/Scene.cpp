@@ -196,17 +196,6 @@ constexpr int kScriptsAhead = 8;
 constexpr int kEntitiesAhead = 4;
 }  // namespace
 
-void Scene::PrefetchScript(const Script* s) {
-    // The object's first line and the next (the hook flags may straddle them).
-    PrefetchLines(s, 2);
-}
-
-void Scene::PrefetchEntityOf(const Script* s) {
-    if (s != nullptr) {
-        PrefetchLines(s->entity_, 4);
-    }
-}
-
 template <class F>
 void Scene::ForEachRunningScript(Hook hook, F&& f) {
     std::vector<uint32_t>& list = hookLists_[hook];
@@ -219,10 +208,21 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
     const auto notCalled = [&](size_t r) {
         return scripts_[list[r]] == nullptr || (scriptSkips_[list[r]] & kNotRunning) != 0;
     };
-    LookAhead scriptsAhead(n, kScriptsAhead, notCalled,
-                           [&](size_t r) { PrefetchScript(scripts_[list[r]]); });
-    LookAhead entitiesAhead(n, kEntitiesAhead, notCalled,
-                            [&](size_t r) { PrefetchEntityOf(scripts_[list[r]]); });
+    struct Running {
+        int& passes;
+        explicit Running(int& p) : passes(p) { ++passes; }
+        ~Running() { --passes; }
+    } running(passesRunning_);
+    LookAhead scriptsAhead(n, kScriptsAhead, notCalled, [&](size_t r) {
+        // The object's first line and the next (the hook flags may
+        // straddle them).
+        PrefetchLines(scripts_[list[r]], 2);
+    });
+    LookAhead entitiesAhead(n, kEntitiesAhead, notCalled, [&](size_t r) {
+        if (const Script* s = scripts_[list[r]]) {
+            PrefetchLines(s->entity_, 4);
+        }
+    });
     size_t kept = 0;
     for (size_t r = 0; r < n; ++r) {
         const uint32_t index = list[r];
@@ -336,7 +336,7 @@ void Scene::DestroyPass() {
     }
     // The lists are closed up (and the memory of what went freed) once the holes reach an
     // eighth of them, not after every frame's few destructions: closing up walks both lists.
-    if (holes_ * kCompactShare >= entities_.size() + scripts_.size()) {
+    if (compactWaiting_ || holes_ * kCompactShare >= entities_.size() + scripts_.size()) {
         Compact();
     }
 }
@@ -431,6 +431,11 @@ void Scene::Compact() {
     if (!needsCompact_) {
         return;
     }
+    if (passesRunning_ > 0) {
+        compactWaiting_ = true;
+        return;
+    }
+    compactWaiting_ = false;
     needsCompact_ = false;
     size_t w = 0;
     for (size_t r = 0; r < entities_.size(); ++r) {

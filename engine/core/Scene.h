@@ -130,9 +130,6 @@ private:
     std::vector<uint32_t> hookLists_[kHooks];
     // Brings the script's kNotRunning bit up to date with its active and begun flags.
     void NoteRunning(const Script& s);
-    // Memory hints for the hook passes.
-    static void PrefetchScript(const Script* s);
-    static void PrefetchEntityOf(const Script* s);
     // Entities and scripts destroyed since the last compaction (holes in the two lists).
     size_t holes_ = 0;
     std::vector<Ref<Script>> pendingBegins_;
@@ -157,6 +154,11 @@ private:
     std::vector<std::unique_ptr<Script>> scriptGraveyard_;
     bool needsCompact_ = false;
     bool unloading_ = false;
+    // Hook passes under way. Closing the lists up renumbers them under a pass's feet, so a
+    // close-up asked for inside a hook (an unload, a discarded build) waits for the next
+    // destroy pass, and the pass walks on over entries that are gone.
+    int passesRunning_ = 0;
+    bool compactWaiting_ = false;
 
     // Per type looked up by FindObjectOfType / FindObjectsOfType, every script that is one (as
     // dynamic_cast has it: base classes and interfaces too), in creation order, with its

@@ -75,6 +75,48 @@ TEST_F(AssetStoreTest, ALinkThatLeadsOutOfTheFolderIsRefusedOneThatStaysInsideWo
     EXPECT_EQ(store.Get<engine::Template>("text/out/secret", why), nullptr);
 }
 
+// A store that has read from its folder already (and resolved the folder's own place): links
+// made in it afterwards are looked at like those that were there from the start.
+TEST_F(AssetStoreTest, LinksMadeAfterTheFirstReadAreCheckedLikeTheOthers) {
+    engine::AssetStore store(root);
+    std::string content;
+    std::string why;
+    ASSERT_TRUE(store.ReadFile("text/hello.txt", content, why)) << why;
+
+    // A file and a folder replaced by links out of the folder, and one that stays inside.
+    fs::remove(root / "templates" / "box.json");
+    fs::create_symlink(dir.Path() / "outside" / "secret.json", root / "templates" / "box.json");
+    fs::rename(root / "text", root / "words");
+    fs::create_directory_symlink(dir.Path() / "outside", root / "text");
+    fs::create_directory_symlink(root / "words", root / "more");
+    const std::string refused[] = {"templates/box.json", "text/secret.txt"};
+    for (const std::string& file : refused) {
+        content.clear();
+        EXPECT_FALSE(store.ReadFile(file, content, why)) << file << " was read: " << content;
+        EXPECT_NE(why.find("\"" + file + "\" leads out of the assets folder"), std::string::npos)
+            << file << ": " << why;
+    }
+    EXPECT_TRUE(store.ReadFile("more/hello.txt", content, why)) << why;
+    EXPECT_EQ(content, "hello");
+    // A part that is missing, or a file where a folder should be, is a missing file.
+    for (const std::string file : {"words/none/hello.txt", "words/hello.txt/more.txt"}) {
+        EXPECT_FALSE(store.ReadFile(file, content, why)) << file;
+        EXPECT_NE(why.find("missing file \"" + file + "\""), std::string::npos) << why;
+    }
+}
+
+// A root that is missing at the first read is looked for again at the next.
+TEST_F(AssetStoreTest, ARootMissingAtFirstIsFoundOnceItIsThere) {
+    engine::AssetStore store(dir.Path() / "later");
+    std::string content;
+    std::string why;
+    EXPECT_FALSE(store.ReadFile("text/hello.txt", content, why));
+    EXPECT_NE(why.find("cannot be found"), std::string::npos) << why;
+    dir.Write("later/text/hello.txt", "hi");
+    EXPECT_TRUE(store.ReadFile("text/hello.txt", content, why)) << why;
+    EXPECT_EQ(content, "hi");
+}
+
 TEST_F(AssetStoreTest, FilesThatAreNotRegularOrTooLongAreRefusedWithTheirReason) {
     ASSERT_EQ(::mkfifo((root / "text" / "pipe.txt").c_str(), 0600), 0);
     fs::create_directories(root / "templates" / "folder.json");

@@ -748,3 +748,35 @@ TEST_F(SceneTest, ChildrenKeepTheOrderOfAPlainListThroughRemovalsAnywhere) {
         }
     }
 }
+
+namespace {
+
+// A scene emptied from inside a hook pass: the pass goes on over entries that are gone, calls
+// none of them, and the scene closes its lists up later, so that what is made afterwards runs.
+TEST_F(SceneTest, ASceneUnloadedDuringAPassCallsNothingGoneAndRunsWhatComesAfter) {
+    struct Ticker : engine::Script {
+        Ticker(std::vector<int>& log, int id, bool unloads) : log(&log), id(id), unloads(unloads) {}
+        void onFrame() override {
+            log->push_back(id);
+            if (unloads) {
+                GetScene().Unload();
+            }
+        }
+        std::vector<int>* log;
+        int id;
+        bool unloads;
+    };
+    std::vector<int> log;
+    for (int id = 0; id < 40; ++id) {
+        scene().CreateEntity("t").AddComponent<Ticker>(log, id, id == 1);
+    }
+    Frame();
+    EXPECT_EQ(log, (std::vector<int>{0, 1}));
+    EXPECT_EQ(scene().EntityCount(), 0u);
+    log.clear();
+    scene().CreateEntity("after").AddComponent<Ticker>(log, 100, false);
+    Frames(2);
+    EXPECT_EQ(log, (std::vector<int>{100, 100}));
+}
+
+}  // namespace
