@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +30,32 @@ std::string ModuleOf(std::string_view path) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// The path of a line's `#include "..."`, or empty when the line includes nothing by quotes.
+std::string QuotedInclude(std::string_view line) {
+    auto skipSpace = [&] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+    };
+    skipSpace();
+    if (!StartsWith(line, "#")) {
+        return {};
+    }
+    line.remove_prefix(1);
+    skipSpace();
+    if (!StartsWith(line, "include")) {
+        return {};
+    }
+    line.remove_prefix(7);
+    skipSpace();
+    if (!StartsWith(line, "\"")) {
+        return {};
+    }
+    line.remove_prefix(1);
+    const size_t end = line.find('"');
+    return end == std::string_view::npos ? std::string() : std::string(line.substr(0, end));
 }
 
 // Whether a file of module `from` may include the header `to` (a path from the source root).
@@ -61,6 +86,14 @@ bool MayInclude(const std::string& from, const std::string& to) {
         return engine || target == "game" || target == "render" || target == "app";
     }
     return false;
+}
+
+TEST(ModuleDependencyTest, IncludesAreReadAsThePreprocessorReadsThem) {
+    EXPECT_EQ(QuotedInclude("#include \"engine/core/Scene.h\""), "engine/core/Scene.h");
+    EXPECT_EQ(QuotedInclude("  #  include  \"game/x.h\"  // why"), "game/x.h");
+    EXPECT_EQ(QuotedInclude("#include <vector>"), "");
+    EXPECT_EQ(QuotedInclude("// #include \"game/x.h\""), "");
+    EXPECT_EQ(QuotedInclude("#define X \"game/x.h\""), "");
 }
 
 TEST(ModuleDependencyTest, TheRuleAllowsOnlyIncludesAlongTheArrows) {
@@ -95,7 +128,6 @@ TEST(ModuleDependencyTest, TheRuleAllowsOnlyIncludesAlongTheArrows) {
 
 TEST(ModuleDependencyTest, EverySourceFileIncludesOnlyAlongTheArrows) {
     const fs::path root = THRONG_SOURCE_DIR;
-    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> wrong;
     size_t files = 0;
     for (const char* top : {"engine", "game", "render", "audio", "app", "web"}) {
@@ -110,10 +142,9 @@ TEST(ModuleDependencyTest, EverySourceFileIncludesOnlyAlongTheArrows) {
             std::ifstream in(entry.path());
             std::string line;
             for (int number = 1; std::getline(in, line); ++number) {
-                std::smatch match;
-                if (std::regex_search(line, match, include) && !MayInclude(from, match[1])) {
-                    wrong.push_back(file + ":" + std::to_string(number) + " includes " +
-                                    match[1].str());
+                const std::string included = QuotedInclude(line);
+                if (!included.empty() && !MayInclude(from, included)) {
+                    wrong.push_back(file + ":" + std::to_string(number) + " includes " + included);
                 }
             }
         }
