@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -350,6 +351,40 @@ void Scene::CollectSubtree(Entity& e, std::vector<Entity*>& out) {
     }
 }
 
+void Scene::DestroyNewcomers(Entity& e, const std::vector<Entity*>& subtree) {
+    if (subtree.size() == 1 && e.children_.Size() == 0) {
+        return;  // a lone entity, still alone: the common case, a bullet landing
+    }
+    for (;;) {
+        std::vector<Entity*> now;
+        CollectSubtree(e, now);
+        if (now == subtree) {
+            return;
+        }
+        const std::unordered_set<const Entity*> known(subtree.begin(), subtree.end());
+        const std::unordered_set<const Entity*> under(now.begin(), now.end());
+        // Moved out from under the subtree: it still goes with it (its scripts are off and
+        // removed), and leaves the parent it was given, which would keep a freed child.
+        for (Entity* x : subtree) {
+            if (x != &e && x->parent_ != nullptr && !under.contains(x) &&
+                !known.contains(x->parent_)) {
+                x->parent_->children_.Remove(x, x->childStamp_);
+                x->parent_ = nullptr;
+            }
+        }
+        bool destroyed = false;
+        for (Entity* x : now) {
+            if (!known.contains(x) && x->Exists()) {
+                DestroyNow(*x);
+                destroyed = true;
+            }
+        }
+        if (!destroyed) {
+            return;
+        }
+    }
+}
+
 void Scene::DestroyNow(Entity& e) {
     if (!e.Exists()) {
         return;
@@ -377,6 +412,9 @@ void Scene::DestroyNow(Entity& e) {
             }
         }
     }
+    // 2b. What those hooks made under the subtree, or moved into it, goes with it (its own
+    // hooks running as it goes): left behind, it would outlive the parent it points to.
+    DestroyNewcomers(e, subtree);
     // 3. Everything tests as none from here on; the memory goes when the lists are next closed
     // up (DestroyPass).
     if (e.parent_ != nullptr) {

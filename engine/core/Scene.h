@@ -97,6 +97,8 @@ private:
     void DestroyNow(Entity& e);
     void DestroyScriptNow(Script& s);
     void CollectSubtree(Entity& e, std::vector<Entity*>& out);
+    // Destroys what the hooks of e's destruction made under its subtree or moved into it.
+    void DestroyNewcomers(Entity& e, const std::vector<Entity*>& subtree);
     void TagIndexRemove(Entity& e, const std::string& tag);
     void TagIndexAdd(Entity& e);
     void Compact();

@@ -780,3 +780,94 @@ TEST_F(SceneTest, ASceneUnloadedDuringAPassCallsNothingGoneAndRunsWhatComesAfter
 }
 
 }  // namespace
+
+namespace {
+
+// Hooks that run while an entity is destroyed may make entities under it, move one in from
+// elsewhere, or move one of its children out. What is under it after the hooks goes with it;
+// what was moved out goes too (its scripts were already told) and leaves its new parent's
+// children. Nothing is left pointing at a freed entity: the test moves and reads every survivor
+// after the memory of the dead has gone, which the sanitizer build watches.
+TEST_F(SceneTest, WhatTheHooksOfADestructionPutUnderItGoesWithItAndNothingPointsAtTheDead) {
+    enum class Act { MakeUnderChild, MoveInFromElsewhere, MoveChildOut, MakeUnderNewcomer };
+    struct Case {
+        Act act;
+        bool onRemoved;  // else onDeactivate
+        const char* what;
+    };
+    const Case cases[] = {
+        {Act::MakeUnderChild, false, "made under a child in onDeactivate"},
+        {Act::MakeUnderChild, true, "made under a child in onRemoved"},
+        {Act::MoveInFromElsewhere, true, "a live entity moved under the dying one"},
+        {Act::MoveChildOut, true, "a child moved out to a live root"},
+        {Act::MakeUnderNewcomer, false, "a newcomer whose own hooks make another"},
+    };
+    struct Hooked : engine::Script {
+        std::function<void()> deactivate;
+        std::function<void()> removed;
+        void onDeactivate() override {
+            if (deactivate) {
+                std::exchange(deactivate, nullptr)();
+            }
+        }
+        void onRemoved() override {
+            if (removed) {
+                std::exchange(removed, nullptr)();
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene().Unload();
+        Entity& dying = scene().CreateEntity("dying");
+        Entity& child = scene().CreateEntity("child", &dying);
+        Entity& outsider = scene().CreateEntity("outsider");
+        Entity& home = scene().CreateEntity("home");
+        Hooked& hook = *dying.AddComponent<Hooked>();
+        Frame();
+        std::vector<Ref<Entity>> gone{Ref<Entity>(&dying), Ref<Entity>(&child)};
+        std::function<void()> act;
+        switch (c.act) {
+            case Act::MakeUnderChild:
+                act = [&] { gone.emplace_back(&scene().CreateEntity("late", &child)); };
+                break;
+            case Act::MoveInFromElsewhere:
+                act = [&] {
+                    outsider.SetParent(&child);
+                    gone.emplace_back(&outsider);
+                };
+                break;
+            case Act::MoveChildOut:
+                act = [&] { child.SetParent(&home); };
+                break;
+            case Act::MakeUnderNewcomer:
+                act = [&] {
+                    Entity& late = scene().CreateEntity("late", &child);
+                    gone.emplace_back(&late);
+                    late.AddComponent<Hooked>()->deactivate = [&, at = &late] {
+                        gone.emplace_back(&scene().CreateEntity("later", at));
+                    };
+                };
+                break;
+        }
+        (c.onRemoved ? hook.removed : hook.deactivate) = act;
+        scene().Destroy(dying);
+        // The destroy pass closes the lists of so small a scene up at once: the memory of the
+        // destroyed entities goes.
+        Frames(2);
+        for (const Ref<Entity>& e : gone) {
+            EXPECT_FALSE(e) << "went with the destroyed entity";
+        }
+        const size_t survivors = c.act == Act::MoveInFromElsewhere ? 1u : 2u;
+        EXPECT_EQ(scene().EntityCount(), survivors);
+        for (const char* name : {"outsider", "home", "late", "later"}) {
+            if (Entity* x = scene().FindEntity(name)) {
+                x->SetPosition(engine::Vec3(1.0f, 2.0f, 3.0f));
+                EXPECT_EQ(x->Position(), engine::Vec3(1.0f, 2.0f, 3.0f)) << name;
+                EXPECT_TRUE(x->Children().empty()) << name << " keeps no child that is gone";
+            }
+        }
+    }
+}
+
+}  // namespace
