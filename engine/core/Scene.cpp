@@ -214,11 +214,10 @@ void Scene::ForEachRunningScript(Hook hook, F&& f) {
         explicit Running(int& p) : passes(p) { ++passes; }
         ~Running() { --passes; }
     } running(passesRunning_);
-    LookAhead scriptsAhead(n, kScriptsAhead, notCalled, [&](size_t r) {
-        // The object's first line and the next (the hook flags may
-        // straddle them).
-        PrefetchLines(scripts_[list[r]], 2);
-    });
+    // A script's first line and the next (the hook flags may straddle them); an entity's
+    // first four.
+    LookAhead scriptsAhead(n, kScriptsAhead, notCalled,
+                           [&](size_t r) { PrefetchLines(scripts_[list[r]], 2); });
     LookAhead entitiesAhead(n, kEntitiesAhead, notCalled, [&](size_t r) {
         if (const Script* s = scripts_[list[r]]) {
             PrefetchLines(s->entity_, 4);
